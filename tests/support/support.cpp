@@ -1,0 +1,124 @@
+// support.cpp -- recording dialog hook, manual clock and temporary directories for tests.
+#include "tests/support/support.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+enumVyrDialogChoice RecordReport(enumVyrDialogKind kind, const char* pText, void* pUser)
+{
+    static_cast<RecordingHook*>(pUser)->Entries.push_back({kind, pText ? pText : ""});
+    return VYR_DIALOG_CONTINUE;
+}
+void RecordBox(const char* pTitle, const char* pText, void* pUser)
+{
+    static_cast<RecordingHook*>(pUser)->Boxes.push_back(std::string(pTitle ? pTitle : "") + ": " +
+                                                       (pText ? pText : ""));
+}
+}  // namespace
+
+RecordingHook::RecordingHook()
+{
+    m_Hook.pReport = RecordReport;
+    m_Hook.pMessageBox = RecordBox;
+    m_Hook.pUser = this;
+    m_pPrevious = VyrPlatformSetDialogHook(&m_Hook);
+}
+
+RecordingHook::~RecordingHook() { VyrPlatformSetDialogHook(m_pPrevious); }
+
+int RecordingHook::Count(const std::string& fragment) const
+{
+    int n = 0;
+    for (const Entry& e : Entries)
+        if (e.Kind != VYR_DIALOG_ERROR && e.Text.find(fragment) != std::string::npos)
+            n++;
+    return n;
+}
+
+int RecordingHook::Count(enumVyrDialogKind kind, const std::string& fragment) const
+{
+    int n = 0;
+    for (const Entry& e : Entries)
+        if (e.Kind == kind && e.Text.find(fragment) != std::string::npos)
+            n++;
+    return n;
+}
+
+int RecordingHook::Assertions() const
+{
+    int n = 0;
+    for (const Entry& e : Entries)
+        n += e.Kind == VYR_DIALOG_ASSERTION;
+    return n;
+}
+
+std::string RecordingHook::All() const
+{
+    std::string s;
+    for (const Entry& e : Entries)
+        s += std::to_string(int(e.Kind)) + ": " + e.Text + (e.Text.empty() || e.Text.back() != '\n' ? "\n" : "");
+    for (const std::string& b : Boxes)
+        s += "box: " + b + "\n";
+    return s;
+}
+
+void RecordingHook::Clear()
+{
+    Entries.clear();
+    Boxes.clear();
+}
+
+ManualClock::ManualClock(uint32_t startMs) : m_Us(uint64_t(startMs) * 1000u)
+{
+    m_pPrevious = VyrPlatformSetClock(this);
+}
+
+ManualClock::~ManualClock() { VyrPlatformSetClock(m_pPrevious); }
+
+TempDir::TempDir()
+{
+    const char* pBase = getenv("TMPDIR");
+    std::string pattern = std::string(pBase && *pBase ? pBase : "/tmp") + "/vyrtest.XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    if (mkdtemp(buf.data()))
+        m_Path = buf.data();
+}
+
+TempDir::~TempDir()
+{
+    if (!m_Path.empty()) {
+        std::string cmd = "rm -rf '" + m_Path + "'";
+        if (system(cmd.c_str()) != 0) {
+        }
+    }
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& content) const
+{
+    std::string path = File(name);
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    return path;
+}
+
+std::string ReadFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}

@@ -1,0 +1,43 @@
+// environ.h -- the configuration environment: NAME=VALUE pairs read from one .ini file.
+#ifndef VYR_ENVIRON_H
+#define VYR_ENVIRON_H
+
+#include "vyrcore/vyrobj/vyrdefs.h"
+
+class VYR_EXPORT VyrEnvironment {
+public:
+    VyrEnvironment();
+    ~VyrEnvironment();
+
+    enumOK Create();
+    enumOK Destroy();
+    void Clear();
+    enumOK Load(const char* pFilename);
+    enumOK Insert(char* pLine);
+    const char* Search(const char* pName);
+    const char* Search(const char* pName, const char* pFallback);
+    int Search(const char* pName, int Fallback);
+    int SearchSwitch(const char* pName, int Fallback);
+    void Dump();
+
+    int GetListSize() const { return m_ListSize; }
+    int GetLineCount() const { return m_LineCount; }
+    const char* GetFilename() const { return m_pFilename; }
+
+private:
+    struct Item {
+        char* Name;
+        char* Value;
+        Item* pNext;
+    };
+    int m_ListSize;
+    Item* m_pList;
+    Item* m_pLast;
+    char* m_pFilename;
+    int m_LineCount;
+};
+
+extern VYR_EXPORT VyrEnvironment* global_pEnvironment;
+VYR_EXPORT VyrEnvironment* VyrGetEnvironment();
+
+#endif

@@ -1,0 +1,228 @@
+// errorhnd.cpp -- the error handler: error log, configuration log, report dialogs, counters.
+// Builds on the environment (log names), the path helpers and the platform dialogs.
+#include "vyrcore/error/errorhnd.h"
+#include "vyrcore/debug/debug.h"
+#include "vyrcore/environ/environ.h"
+#include "vyrcore/utils/paths.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+VyrErrorHandler* global_pErrorHandler = nullptr;
+
+namespace {
+// The C library's ctime text of now (ends in a newline).
+const char* NowText()
+{
+    time_t now = time(nullptr);
+    const char* p = ctime(&now);
+    return p ? p : "\n";
+}
+}  // namespace
+
+VyrErrorHandler::VyrErrorHandler()
+    : m_pErrorFilename(nullptr), m_pConfigFilename(nullptr), m_pErrorFile(stderr),
+      m_pConfigFile(stderr), m_bDisplayEnabled(1), m_DisplayNesting(0), m_bLoggingEnabled(1),
+      m_LoggingNesting(0)
+{
+    m_MessageBuffer[0] = 0;
+    memset(m_ErrorCount, 0, sizeof(m_ErrorCount));
+}
+
+VyrErrorHandler::~VyrErrorHandler()
+{
+    VYR_ASSERT_MSG(m_pErrorFilename == nullptr, "m_pErrorFilename==0");
+    VYR_ASSERT_MSG(m_pConfigFilename == nullptr, "m_pConfigFilename==0");
+}
+
+enumOK VyrErrorHandler::Create()
+{
+    VYR_TRACE(0, "this=%p.\n", static_cast<void*>(this));
+    if ((m_pErrorFilename || m_pErrorFile != stderr) && global_pDebugCenter &&
+        global_pDebugCenter->DebuggingLevel >= 0 && global_pDebugCenter->DebugDumpFile) {
+        fprintf(global_pDebugCenter->DebugDumpFile, "%s Warning: double initialization of VyrErrorHandler!\n",
+                "VyrErrorHandler::Create()");
+        fflush(global_pDebugCenter->DebugDumpFile);
+    }
+    VyrEnvironment* pEnv = VyrGetEnvironment();
+    VYR_ASSERT_MSG(pEnv != nullptr, "VyrGetEnvironment()!=0");
+    const char* pDir = pEnv ? pEnv->Search("LOGGINGPATH", "") : "";
+    const char* pErrorName = pEnv ? pEnv->Search("ERRORLOGFILE", "errors.log") : "errors.log";
+    const char* pConfigName = pEnv ? pEnv->Search("CONFIGLOGFILE", "config.log") : "config.log";
+    free(m_pErrorFilename);
+    free(m_pConfigFilename);
+    m_pErrorFilename = VyrMakeValidPathname(pDir, pErrorName, ".log");
+    m_pConfigFilename = VyrMakeValidPathname(pDir, pConfigName, ".log");
+    memset(m_ErrorCount, 0, sizeof(m_ErrorCount));
+    return OK;
+}
+
+enumOK VyrErrorHandler::Destroy()
+{
+    if (m_pErrorFile && m_pErrorFile != stderr) {
+        fprintf(m_pErrorFile, "--------------------------end of error log\n%s", NowText());
+        fclose(m_pErrorFile);
+        m_pErrorFile = stderr;
+    }
+    free(m_pErrorFilename);
+    m_pErrorFilename = nullptr;
+    if (m_pConfigFile && m_pConfigFile != stderr) {
+        fprintf(m_pConfigFile, "--------------------------end of config log\n%s", NowText());
+        fclose(m_pConfigFile);
+        m_pConfigFile = stderr;
+    }
+    free(m_pConfigFilename);
+    m_pConfigFilename = nullptr;
+    return OK;
+}
+
+int VyrErrorHandler::Error(enumErrorSource Source, enumErrorLevel Level, const char* pText)
+{
+    if (!pText) {
+        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "ErrorText=NULL");
+        return 0;
+    }
+    if (int(Level) < 0 || int(Level) > 4) {
+        // The text may be the shared message buffer itself: report from a copy.
+        char copy[1024];
+        snprintf(copy, sizeof(copy), "%s", pText);
+        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "illegal errorlevel %d for text '%s'",
+                   int(Level), copy);
+        return 0;
+    }
+    if (Source == VYR_ERRORSOURCE_CONFIG) {
+        OpenConfigFile();
+        fprintf(m_pConfigFile, "%s: %s\n", VyrErrorLevelName(Level), pText);
+        fflush(m_pConfigFile);
+        return 0;
+    }
+    if (m_bLoggingEnabled) {
+        m_ErrorCount[Level]++;
+        OpenErrorFile();
+        time_t now = time(nullptr);
+        const char* pNow = ctime(&now);
+        fprintf(m_pErrorFile, "[%.24s] %s: (%s) %s\n", pNow ? pNow : "", VyrErrorLevelName(Level),
+                VyrErrorSourceName(Source) ? VyrErrorSourceName(Source) : "Unknown source", pText);
+        fflush(m_pErrorFile);
+    }
+    if (m_bDisplayEnabled) {
+        char line[1100];
+        snprintf(line, sizeof(line), "%s\n", pText);
+        switch (Level) {
+        case VYR_ERRORLEVEL_FATAL:
+        case VYR_ERRORLEVEL_ERROR:
+            VyrPlatformDialog(VYR_DIALOG_MESSAGE, line);
+            return VyrPlatformDialog(VYR_DIALOG_ERROR, pText);
+        case VYR_ERRORLEVEL_ASSERTION:
+            return VyrPlatformDialog(VYR_DIALOG_ASSERTION, pText);
+        default:
+            VyrPlatformDialog(VYR_DIALOG_MESSAGE, line);
+            return 0;
+        }
+    }
+    if (global_pDebugCenter && global_pDebugCenter->DebuggingLevel >= 0 && global_pDebugCenter->DebugDumpFile) {
+        fprintf(global_pDebugCenter->DebugDumpFile, "%s display is locked! ErrorLevel=%d, ErrorText='%s'\n",
+                "VyrErrorHandler::Error()", int(Level), pText);
+        fflush(global_pDebugCenter->DebugDumpFile);
+    }
+    if (Level == VYR_ERRORLEVEL_FATAL)
+        exit(-1);
+    return 0;
+}
+
+void VyrErrorHandler::AssertionError(const char* pFile, int Line, const char* pExpression, const char* pMessage)
+{
+    if (!pFile || !pExpression || !pMessage) {
+        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "Assertion with invalid strings");
+        return;
+    }
+    if (m_bDisplayEnabled) {
+        char text[1024];
+        snprintf(text, sizeof(text), "Assertion failed: %s, file %s, line %d: %s", pExpression, pFile, Line, pMessage);
+        if (VyrPlatformDialog(VYR_DIALOG_ASSERTION, text))
+            VyrPlatformDebugBreak();
+        return;
+    }
+    if (m_bLoggingEnabled) {
+        OpenErrorFile();
+        fprintf(m_pErrorFile, "Assertion failed in %s(%d) '%s': %s", pFile, Line, pExpression, pMessage);
+        fflush(m_pErrorFile);
+        exit(-123);
+    }
+}
+
+int VyrErrorHandler::SetDisplayEnabled(int bFlag)
+{
+    if (!bFlag) {
+        VYR_ASSERT_MSG(m_bDisplayEnabled == 1 || m_DisplayNesting > 0, "m_bDisplayEnabled==(!0) || m_DisplayNesting>0");
+        m_bDisplayEnabled = 0;
+        m_DisplayNesting++;
+    } else {
+        VYR_ASSERT_MSG(m_bDisplayEnabled == 0, "m_bDisplayEnabled==0");
+        if (--m_DisplayNesting < 0) {
+            VYR_ASSERT_MSG(false, "Invalid nesting of enable/disable calls");
+            m_DisplayNesting = 0;
+        }
+        if (m_DisplayNesting == 0)
+            m_bDisplayEnabled = 1;
+    }
+    return m_bDisplayEnabled;
+}
+
+int VyrErrorHandler::SetLoggingEnabled(int bFlag)
+{
+    if (!bFlag) {
+        VYR_ASSERT_MSG(m_bLoggingEnabled == 1 || m_LoggingNesting > 0, "m_bLoggingEnabled==(!0) || m_LoggingNesting>0");
+        m_bLoggingEnabled = 0;
+        m_LoggingNesting++;
+    } else {
+        VYR_ASSERT_MSG(m_bLoggingEnabled == 0, "m_bLoggingEnabled==0");
+        if (--m_LoggingNesting < 0) {
+            VYR_ASSERT_MSG(false, "Invalid nesting of enable/disable calls");
+            m_LoggingNesting = 0;
+        }
+        if (m_LoggingNesting == 0)
+            m_bLoggingEnabled = 1;
+    }
+    return m_bLoggingEnabled;
+}
+
+enumOK VyrErrorHandler::OpenErrorFile()
+{
+    if (m_pErrorFile && m_pErrorFile != stderr)
+        return OK;
+    if (!m_pErrorFilename)
+        return NOT_OK;
+    if (!VYR_ASSERT_MSG(m_pErrorFilename[0] != 0, "m_pErrorFilename[0]!=0"))
+        return NOT_OK;
+    FILE* f = VyrOpenFile(m_pErrorFilename, "w");
+    if (!f)
+        return NOT_OK;
+    m_pErrorFile = f;
+    fprintf(f, "%s error output now redirected to '%s'.\n%s\n", "Vyr framework engine", m_pErrorFilename, NowText());
+    fflush(f);
+    VYR_TRACE(0, "logging error output in '%s'.\n", m_pErrorFilename);
+    VYR_TRACE(0, "Starting error log...\n\n");
+    return OK;
+}
+
+enumOK VyrErrorHandler::OpenConfigFile()
+{
+    if (m_pConfigFile && m_pConfigFile != stderr)
+        return OK;
+    if (!VYR_ASSERT_MSG(m_pConfigFilename != nullptr, "m_pConfigFilename"))
+        return NOT_OK;
+    if (!VYR_ASSERT_MSG(m_pConfigFilename[0] != 0, "m_pConfigFilename[0]!=0"))
+        return NOT_OK;
+    FILE* f = VyrOpenFile(m_pConfigFilename, "w");
+    if (!f)
+        return NOT_OK;
+    m_pConfigFile = f;
+    fprintf(f, "%s configuration output now redirected to '%s'.\n%s\n", "Vyr framework engine", m_pConfigFilename,
+            NowText());
+    fflush(f);
+    VYR_TRACE(0, "logging configuration output in '%s'.\n", m_pConfigFilename);
+    VYR_TRACE(0, "Starting configuration log...\n\n");
+    return OK;
+}
