@@ -1,0 +1,155 @@
+// varlist.h -- the store of script variables: names and values are text, kept in 16 buckets
+// (selected by the low four bits of a name's first character) of entries sorted by name.
+// Values are numbers, string constants (stored with their quotes), bare words, or arrays whose
+// elements are separated by '|'. Also reads and writes variable files (one "name = value" per
+// line). Builds on the reporting macros and the debug center; errors in script text are passed
+// to the script engine registered with SetScriptEngine.
+#ifndef VYR_VARLIST_H
+#define VYR_VARLIST_H
+
+#include "vyrcore/vyrobj/vyrdefs.h"
+
+#include <stdio.h>
+
+class VyrScriptEngine;
+
+// Size of each of the 8 return buffers; a value returned through one is cut to 255 characters.
+#define VARLIST_RETURNBUFFER_LEN 256
+#define VARLIST_RETURNBUFFER_COUNT 8
+#define VARLIST_BUCKET_COUNT 16
+// Buckets grow by this many entries.
+#define VARLIST_BUCKET_GROWTH 8
+// Capacity of a new entry's value buffer (terminator not counted).
+#define VARLIST_INITIAL_VALUELEN 16
+// Scratch line of WriteToMemory; a longer "name = value" line is cut to fit.
+#define VARLIST_LINE_LEN 512
+// Characters of a variable line that InsertFromLine uses.
+#define VARLIST_MAX_INPUT_LINE 510
+
+struct VyrVariableBucketEntry {
+    char* Name;         // owned, NUL-terminated
+    char* Value;        // owned, NUL-terminated; never null while the entry exists
+    unsigned ValueLen;  // capacity of Value in characters, terminator not counted
+};
+
+// One bucket: entries 0..EntryCount-1 sorted strictly ascending by strcmp of their names.
+class VYR_EXPORT VyrVariableBucket {
+public:
+    VyrVariableBucket();
+    ~VyrVariableBucket();
+    VyrVariableBucket(const VyrVariableBucket&) = delete;
+    VyrVariableBucket& operator=(const VyrVariableBucket&) = delete;
+
+    // Finds the entry of Name by binary search; with Insert non-zero a missing name is
+    // inserted at its sorted place with the empty value. Null when missing and not inserted.
+    VyrVariableBucketEntry* GetVariable(const char* Name, int Insert);
+    // Entry i, or null when i is not below the entry count.
+    VyrVariableBucketEntry* GetEntry(unsigned Index) {
+        return Index < EntryCount ? &pEntries[Index] : 0;
+    }
+    unsigned GetEntryCount() const { return EntryCount; }
+    unsigned GetSlotCount() const { return SlotCount; }
+
+    // Frees every name, value and the entry array; counts 0.
+    void Clear();
+    // Asserts SlotCount>=EntryCount and reports the first entry out of sorted order.
+    enumOK CheckConsistency();
+    void Dump(FILE* pFile);
+
+    VyrVariableBucketEntry* pEntries;  // null until the first insertion
+    unsigned EntryCount;
+    unsigned SlotCount;
+};
+
+class VYR_EXPORT VyrVariableList {
+public:
+    VyrVariableList();
+    ~VyrVariableList();
+    VyrVariableList(const VyrVariableList&) = delete;
+    VyrVariableList& operator=(const VyrVariableList&) = delete;
+
+    // Removes every variable; the list stays usable.
+    void Clear();
+
+    // Value of an operand: a number literal is itself, a string literal is its text without
+    // quotes, name[index] is an array element, a variable is its value (string constants
+    // without quotes), an unknown name is its own text -- or, with InsertIfMissing, is created
+    // empty and gives "". Never null. A result in a return buffer stays valid until seven
+    // further such results have been handed out.
+    const char* GetVariableValue(const char* Name, int InsertIfMissing);
+    // Integer value of an operand (read like C's %d). An empty value with InsertIfMissing
+    // gives 0; anything else that is not a number reports "unknown variable name '%s'".
+    enumOK GetVariableInt(const char* Name, int& Value, int InsertIfMissing);
+    // Stores the number; the name is not checked.
+    enumOK SetVariable(const char* Name, int Value);
+    // Assignment as the script command performs it (names checked, right side evaluated).
+    enumOK SetVariable(const char* Name, const char* Value);
+    // Stores the text unevaluated after checking the name; NOT_OK (but stored) for a quoted
+    // value.
+    enumOK SetVariableString(const char* Name, const char* Value);
+    // Stored value of Name, created empty when missing.
+    char* Search(const char* Name);
+
+    // Bucket Index, or null when Index is not below the bucket count.
+    VyrVariableBucket* GetBucket(unsigned Index) {
+        return Index < m_BucketCount ? &m_pBuckets[Index] : 0;
+    }
+    unsigned GetBucketCount() const { return m_BucketCount; }
+    // Totals over all buckets.
+    unsigned GetEntryCount() const;
+    unsigned GetSlotCount() const;
+
+    // Variable files and memory blocks: one "name = value" per line; blanks are dropped, lines
+    // starting with ';' or "//" are comments.
+    enumOK InsertFromFile(const char* FileName);
+    enumOK InsertFromMemory(const char* pMemory, int MemoryLen);
+    enumOK InsertFromLine(const char* pLine, int LineLen);
+    // Every variable as "name = value\n" lines (bucket order, sorted within a bucket) in a new
+    // buffer owned by the caller (free()). Len receives the buffer size; null and 0 when the
+    // list is empty.
+    char* WriteToMemory(int& Len);
+    // Writes the text of WriteToMemory to the file, through a temporary file in the same
+    // directory, so a failed write leaves the previous file intact. An empty list writes an
+    // empty file.
+    enumOK WriteToFile(const char* FileName);
+
+    // Receiver of error reports in script text; the script engine registers itself before
+    // every command it interprets. Without one, such errors are silent.
+    void SetScriptEngine(VyrScriptEngine* pScriptEngine) { m_pScriptEngine = pScriptEngine; }
+    VyrScriptEngine* GetScriptEngine() const { return m_pScriptEngine; }
+    // Target of Dump (not owned).
+    void SetLogFile(FILE* pLogFile) { m_pLogFile = pLogFile; }
+
+    // Checks every bucket's sorted order; NOT_OK when a bucket is out of order.
+    enumOK CheckConsistency();
+    // Writes every bucket with its entries to the log file (nothing without one).
+    void Dump();
+
+private:
+    char* GetReturnBuffer();
+    // Copies at most Len characters of pText into a return buffer (cut to the buffer size).
+    const char* CopyToReturnBuffer(const char* pText, size_t Len);
+    VyrVariableBucketEntry* GetVariableEntry(const char* Name, int Insert);
+    enumOK InsertVariable(const char* Name, const char* Value);
+    enumOK InsertIntoArray(const char* Name, const char* Value, int Index);
+    const char* GetArrayValue(const char* Name, int Index);
+    enumOK GetArrayInt(const char* Name, int& Value, int Index);
+    // Finds element Index of an array; reports and returns null on a bad index or name.
+    const char* FindArrayElement(const char* Name, int Index);
+    // Splits "name[index]" into the array name (in a return buffer) and the index; reports
+    // and returns null on a missing '['.
+    const char* SplitArrayReference(const char* Ref, int& Index, int ReadVariables,
+                                    int& IndexOK);
+    enumOK StoreValue(VyrVariableBucketEntry* pEntry, const char* Value);
+    void ReportError(const char* Text);
+    void ReportError1(const char* Format, const char* Arg);
+
+    VyrVariableBucket* m_pBuckets;
+    unsigned m_BucketCount;
+    char m_ReturnBuffers[VARLIST_RETURNBUFFER_COUNT][VARLIST_RETURNBUFFER_LEN];
+    int m_ReturnBufferIndex;
+    VyrScriptEngine* m_pScriptEngine;
+    FILE* m_pLogFile;
+};
+
+#endif
