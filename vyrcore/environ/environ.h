@@ -1,4 +1,5 @@
 // environ.h -- the configuration environment: NAME=VALUE pairs read from one .ini file.
+// Builds on the reporting macros; read by every module through the Search forms.
 #ifndef VYR_ENVIRON_H
 #define VYR_ENVIRON_H
 
@@ -25,6 +26,9 @@ public:
     const char* GetFilename() const { return m_pFilename; }
 
 private:
+    // The stored value of a name (upper-cased for the match), without a trace.
+    const char* Find(const char* pName);
+
     struct Item {
         char* Name;
         char* Value;
