@@ -43,6 +43,8 @@ public:
     // Finds the entry of Name by binary search; with Insert non-zero a missing name is
     // inserted at its sorted place with the empty value. Null when missing and not inserted.
     VyrVariableBucketEntry* GetVariable(const char* Name, int Insert);
+    // The same for the first NameLen characters of Name.
+    VyrVariableBucketEntry* GetVariable(const char* Name, size_t NameLen, int Insert);
     // Entry i, or null when i is not below the entry count.
     VyrVariableBucketEntry* GetEntry(unsigned Index) {
         return Index < EntryCount ? &pEntries[Index] : 0;
@@ -127,19 +129,19 @@ public:
 
 private:
     char* GetReturnBuffer();
-    // Copies at most Len characters of pText into a return buffer (cut to the buffer size).
+    // Copies Len characters of pText into a return buffer, cut to the buffer size.
     const char* CopyToReturnBuffer(const char* pText, size_t Len);
     VyrVariableBucketEntry* GetVariableEntry(const char* Name, int Insert);
+    VyrVariableBucketEntry* GetVariableEntry(const char* Name, size_t NameLen, int Insert);
     enumOK InsertVariable(const char* Name, const char* Value);
-    enumOK InsertIntoArray(const char* Name, const char* Value, int Index);
-    const char* GetArrayValue(const char* Name, int Index);
-    enumOK GetArrayInt(const char* Name, int& Value, int Index);
-    // Finds element Index of an array; reports and returns null on a bad index or name.
-    const char* FindArrayElement(const char* Name, int Index);
-    // Splits "name[index]" into the array name (in a return buffer) and the index; reports
-    // and returns null on a missing '['.
-    const char* SplitArrayReference(const char* Ref, int& Index, int ReadVariables,
-                                    int& IndexOK);
+    // Array names are given with their length: they are the text before the '[' of a
+    // reference.
+    enumOK InsertIntoArray(const char* Name, size_t NameLen, const char* Value, int Index);
+    const char* GetArrayValue(const char* Name, size_t NameLen, int Index);
+    // Start of element Index of an array (inside its stored value); reports and returns null
+    // on an index below 1, an undefined array or too few elements.
+    const char* FindArrayElement(const char* Name, size_t NameLen, int Index,
+                                 VyrVariableBucketEntry** ppEntry);
     enumOK StoreValue(VyrVariableBucketEntry* pEntry, const char* Value);
     void ReportError(const char* Text);
     void ReportError1(const char* Format, const char* Arg);
