@@ -15,10 +15,7 @@
 #include "vyrcore/error/report.h"
 #include "vyrcore/utils/safewrite.h"
 
-#if __has_include("vyrcore/screngin/screngin.h")
 #include "vyrcore/screngin/screngin.h"
-#define VARLIST_HAVE_ENGINE 1
-#endif
 
 #include <ctype.h>
 #include <errno.h>
