@@ -41,7 +41,8 @@ public:
     enumOK Create(VyrInstanceInfo* pInstanceInfo, VyrStartupInfo* pStartupInfo);
     enumOK AttachEnvironment(const char* pUnused);
 
-    virtual enumOK InterpretCommand(VyrScriptEngine* pEngine);
+    // The kernel's script commands (EXIT, CREATEWORLD) are interpreted by a virtual
+    // InterpretCommand(VyrScriptEngine*) placed here, ahead of InputFilter, with the script module.
     // Looks at key events only (F1..F5 engine banner, X single step); never consumes.
     virtual enumOK InputFilter(VyrInteractionEvent* pEvent, VyrView* pView);
     virtual enumOK Playloop();
@@ -60,9 +61,8 @@ public:
     void SetExitFlag(int bFlag);
     static int IsMultiThreaded() { return 0; }
 
-    VyrWorld* CreateWorld(const char* pClassName);
-    VyrWorld* CreateWorld(VyrObjectType* pType);
-    enumOK DestroyWorld(VyrWorld* pWorld);
+    // Head of the world list. Worlds are created by the kernel script's CREATEWORLD and
+    // linked in at the head; CreateWorld and DestroyWorld join with the world module.
     VyrWorld* GetWorldList() const { return m_pWorldList; }
 
     enumOK UpdateRegister(VyrObject* pObject, unsigned Period, void* pData);
@@ -89,11 +89,13 @@ public:
     static const char* m_staticKernelScript;
 
 private:
-    enumOK InterpretScript(const char* pLabel);
     void KeepAliveInternal();
     enumOK RunEverySecondPhase();
     void ReleaseServices();
 
+    // The kernel script's variables (holding EXITFLAG) and its script engine. Both stay null
+    // until the script module is part of the engine: OnStartup then creates them, runs
+    // ONSTARTUP, and GetExitFlag/SetExitFlag mirror the flag into EXITFLAG.
     VyrVariableList* m_pVariableList;
     VyrScriptEngine* m_pScriptEngine;
     int m_EverySecondPhase;

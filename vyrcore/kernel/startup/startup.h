@@ -24,6 +24,7 @@ struct VyrInstanceInfo {
     void* m_hPrevInstance;
     char* m_lpCmdLine;
     int m_nCmdShow;
+    char* m_pArgBuffer;   // the Windows forms: the command-line copy the vector points into
 };
 
 // The Windows-start globals, set by the form that receives instance data and a command line.
@@ -39,9 +40,14 @@ VYR_EXPORT VyrKernel* VyrStartup(VyrStartupInfo* pStartupInfo, int argc, char** 
 // Windows form: instance handle, previous instance handle, command line, show command.
 VYR_EXPORT VyrKernel* VyrStartup(VyrStartupInfo* pStartupInfo, void* hInstance,
                                  void* hPrevInstance, char* lpCmdLine, int nCmdShow);
-// Shared tail of the three forms; takes ownership of pInstanceInfo.
+// Shared tail of the three forms; takes ownership of pInstanceInfo (freed on every failure).
 VYR_EXPORT VyrKernel* VyrStartupUnified(VyrInstanceInfo* pInstanceInfo,
                                         VyrStartupInfo* pStartupInfo);
+// The same for a kernel object the caller constructed (VyrStartupUnified passes a plain
+// VyrKernel): publishes it as global_pKernel, runs Create and OnStartup, and on failure
+// releases everything, deletes the kernel and returns null.
+VYR_EXPORT VyrKernel* VyrStartupKernel(VyrKernel* pKernel, VyrInstanceInfo* pInstanceInfo,
+                                       VyrStartupInfo* pStartupInfo);
 VYR_EXPORT enumOK VyrPlayloop();
 VYR_EXPORT enumOK VyrShutdown();
 
@@ -50,8 +56,9 @@ VYR_EXPORT enumOK VyrShutdown();
 // with '-'. An empty option yields the first argument.
 VYR_EXPORT char* VyrFindOption(int argc, char** argv, const char* pOption);
 
-// Splits a Windows command line into a new instance record: m_argv[0] is the program's module
-// file name without extension, followed by the blank-separated, '"'-quoted arguments.
+// Splits a Windows command line into a new instance record (m_bWinMain 1): m_argv[0] is the
+// program's module file name without extension, followed by the blank-separated arguments of
+// the command line; a '"' toggles quoting, inside quotes blanks belong to the argument.
 // Null on allocation failure. Freed by VyrFreeInstanceInfo.
 VYR_EXPORT VyrInstanceInfo* VyrBuildWinMainInstanceInfo(const char* pCmdLine);
 // Frees a record and, for the Windows forms, the vector and command-line copy it owns.
