@@ -1,0 +1,95 @@
+// rbshot.cpp -- VyrRenderBuffer::ScreenShot: the buffer (every divisor-th pixel) packed as an
+// uncompressed 8-bit BMP file image with the buffer's palette. Builds on rendrbuf.h and the
+// palette record of vyrraster/bitmap.
+//
+// Layout: 14-byte file header ("BM", total size, two reserved zeros, pixel offset), 40-byte
+// info header, one blue-green-red-0 entry per palette colour, then the rows bottom-up, each
+// padded to a multiple of 4 bytes. Rows are always written bottom-up whatever the buffer's
+// memory order, so the picture stands upright in any reader.
+#include "vyrraster/rendrbuf/rendrbuf.h"
+
+#include "vyrcore/error/report.h"
+#include "vyrraster/bitmap/bitmap.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+void Put16(unsigned char*& p, unsigned int v)
+{
+    p[0] = (unsigned char)v;
+    p[1] = (unsigned char)(v >> 8);
+    p += 2;
+}
+
+void Put32(unsigned char*& p, unsigned int v)
+{
+    p[0] = (unsigned char)v;
+    p[1] = (unsigned char)(v >> 8);
+    p[2] = (unsigned char)(v >> 16);
+    p[3] = (unsigned char)(v >> 24);
+    p += 4;
+}
+
+}  // namespace
+
+void* VyrRenderBuffer::ScreenShot(int& size, int divisor)
+{
+    size = 0;
+    if (!m_pPalette || divisor < 1 || divisor > 5 || divisor == 3)
+        return 0;
+    if (!VYR_ASSERT(IsValid()) || !VyrRgbPalette::IsValid(m_pPalette))
+        return 0;
+    int colors = m_pPalette->GetColorCount();
+    int width = m_SizeX / divisor;
+    int height = m_SizeY / divisor;
+    // A BMP without colour entries means "256 implied" to readers: not what we hold.
+    if (colors == 0 || width == 0 || height == 0)
+        return 0;
+    int64_t stride = (int64_t(width) + 3) & ~int64_t(3);
+    int64_t imageSize = stride * height;
+    int64_t offset = 14 + 40 + 4 * int64_t(colors);
+    int64_t total = offset + imageSize;
+    if (total > INT_MAX)
+        return 0;
+    unsigned char* pImage = static_cast<unsigned char*>(calloc(1, size_t(total)));
+    if (!pImage)
+        return 0;
+
+    unsigned char* p = pImage;
+    *p++ = 'B';
+    *p++ = 'M';
+    Put32(p, unsigned(total));
+    Put16(p, 0);
+    Put16(p, 0);
+    Put32(p, unsigned(offset));
+    Put32(p, 40);
+    Put32(p, unsigned(width));
+    Put32(p, unsigned(height));
+    Put16(p, 1);  // planes
+    Put16(p, 8);  // bits per pixel
+    Put32(p, 0);  // no compression
+    Put32(p, unsigned(imageSize));
+    Put32(p, 2953);  // pixels per metre (75 dpi)
+    Put32(p, 2953);
+    Put32(p, unsigned(colors));
+    Put32(p, unsigned(colors));
+    const VyrRgbColor* pColors = m_pPalette->GetRgbColors();
+    for (int i = 0; i < colors; i++) {
+        *p++ = pColors[i].m_Blue;
+        *p++ = pColors[i].m_Green;
+        *p++ = pColors[i].m_Red;
+        *p++ = 0;
+    }
+    // BMP row 0 is the bottom picture row; picture row r shows buffer row r * divisor.
+    for (int row = 0; row < height; row++) {
+        const unsigned char* pSrc = Row((height - 1 - row) * divisor);
+        unsigned char* pDest = pImage + offset + int64_t(row) * stride;
+        for (int c = 0; c < width; c++)
+            pDest[c] = pSrc[c * divisor];
+    }
+    size = int(total);
+    return pImage;
+}
