@@ -1,0 +1,131 @@
+// resmanag.h -- VyrResourceManager: the cache between the game and its disk archives, spread
+// over 32 buckets (VyrResourceBucket) by the low five bits of the resource ID. Builds on the
+// engine objects, the disk archive chain, the physical timer and the kernel's keep-alive.
+//
+// Clients ask for an ID together with a cache time: keep forever, hand the data over (detach),
+// lock until released, return only if already loaded, or keep for that many milliseconds.
+// Once a second the manager unloads what has expired and, 8192 ms later, forgets the entry.
+// A failed look-up is remembered, so a missing resource costs one archive search per quiet
+// period of 8192 ms rather than one per request.
+#ifndef VYR_RESMANAG_H
+#define VYR_RESMANAG_H
+
+#include "vyrcore/diskarch/diskarch.h"
+#include "vyrcore/enginobj/enginobj.h"
+
+#include <stdint.h>
+
+// Cache times: the four named values, or any larger value as milliseconds to keep the data.
+enum enumVyrCacheTime : uint32_t {
+    VYR_CACHETIME_FOREVER = 0,   // keep until flushed
+    VYR_CACHETIME_DETACH = 1,    // the caller takes the data; the entry forgets it
+    VYR_CACHETIME_LOCK = 2,      // keep until the matching ReleaseResource
+    VYR_CACHETIME_IFLOADED = 3   // only if already loaded; never loads, never makes an entry
+};
+// The default cache time, and the wait before a failed resource is looked up again.
+#define VYR_CACHETIME_DEFAULT 8192u
+#define VYR_RESOURCE_RETRYDELAY 8192u
+#define VYR_RESOURCE_BUCKETS 32
+#define VYR_RESOURCE_SLOTSTEP 8
+
+class VyrResourceManager;
+
+struct VyrResourceEntry {
+    unsigned ID;
+    // Where it lies, with the stored length. m_DirEntryIndex = VYR_DISKARCHIVE_SEEKERROR marks
+    // an entry whose look-up or load failed, or whose archive was invalidated.
+    VyrDiskArchiveHandle Handle;
+    unsigned LastUse;    // time of the last request (ms)
+    unsigned KeepUntil;  // the data stays until then; for a failed entry, the next attempt
+    void* pData;         // owned unless detached; null when not loaded
+    unsigned UserCount;  // locks held
+    unsigned Size;       // size of the (expanded) data in bytes
+};
+
+class VYR_EXPORT VyrResourceBucket {
+public:
+    VyrResourceBucket();
+    ~VyrResourceBucket();
+    VyrResourceBucket(const VyrResourceBucket&) = delete;
+    VyrResourceBucket& operator=(const VyrResourceBucket&) = delete;
+
+    void* GetResource(unsigned ID, unsigned CacheTime);
+    void ReleaseResource(unsigned ID);
+    enumOK ResubstituteResource(unsigned ID, void* pData);
+    // Expiry: unloads entries whose time is up, forgets unloaded ones, trims the array.
+    void Compress();
+    // Drops every entry nobody has locked.
+    void CacheFlush();
+    // As CacheFlush, and locked entries are marked to be looked up afresh.
+    void CacheInvalidate();
+    void ReduceSize();
+    int CheckConsistency();
+    void Dump(FILE* pFile);
+
+    void SetManager(VyrResourceManager* pManager) { m_pManager = pManager; }
+    VyrResourceManager* GetManager() const { return m_pManager; }
+    unsigned GetEntryCount() const { return m_EntryCount; }
+    unsigned GetSlotCount() const { return m_SlotCount; }
+    unsigned GetCacheSize() const { return m_CacheSize; }
+    // The entry of an ID, or null; for inspection.
+    const VyrResourceEntry* FindEntry(unsigned ID) const;
+
+private:
+    int Search(unsigned ID, int& Mid) const;
+    void RemoveAt(unsigned Index);
+    enumOK LoadEntry(VyrResourceEntry& Entry, unsigned Now, int bLookUp);
+
+    VyrResourceManager* m_pManager;
+    VyrResourceEntry* m_pEntries;
+    unsigned m_EntryCount;
+    unsigned m_SlotCount;
+    unsigned m_CacheSize;
+};
+
+class VYR_EXPORT VyrResourceManager : public VyrEngineObject {
+    VYR_DECLARE_CLASS(VyrResourceManager)
+public:
+    VyrResourceManager();
+    ~VyrResourceManager() override;
+
+    enumOK Create() override;
+    enumOK Destroy() override;
+    enumVyrObjectID GetObjectID() override { return VYR_OBJECTID_RESOURCEMANAGER; }
+    enumOK EverySecond() override;
+    void Dump() override;
+    int IsValid() override;
+
+    // Attaches the archive chain (null detaches), registering with it.
+    enumOK SetDiskArchive(VyrDiskArchive* pArchive);
+    VyrDiskArchive* GetDiskArchive() const { return m_pDiskArchive; }
+
+    // CacheTime: one of enumVyrCacheTime, or milliseconds (>= 4) to keep the data.
+    void* GetResource(unsigned ID, unsigned CacheTime);
+    virtual void* GetResource(unsigned ID) { return GetResource(ID, VYR_CACHETIME_DEFAULT); }
+    void ReleaseResource(unsigned ID);
+    enumOK ResubstituteResource(unsigned ID, void* pData);
+    // Frees a block obtained with VYR_CACHETIME_DETACH or loaded from an archive.
+    static void ReleaseMemory(void* p);
+    enumOK CacheFlush();
+    void ComputeCacheSize();
+    // Called by an archive that goes away: everything cached is forgotten or marked.
+    enumOK ArchiveInvalidated();
+    enumOK DetachArchive();
+    void* GetResourceAsync(unsigned ID, unsigned Flags);
+
+    unsigned GetEntryCount() const { return m_EntryCount; }
+    unsigned GetSlotCount() const { return m_SlotCount; }
+    unsigned GetCacheSize() const { return m_CacheSize; }
+    int GetBucketCount() const { return m_BucketCount; }
+    VyrResourceBucket* GetBucket(int Index) const;
+
+private:
+    VyrResourceBucket* m_pBuckets;
+    int m_BucketCount;
+    unsigned m_EntryCount;
+    unsigned m_SlotCount;
+    unsigned m_CacheSize;
+    VyrDiskArchive* m_pDiskArchive;
+};
+
+#endif
