@@ -313,7 +313,7 @@ enumOK VyrBitmap::CreateXlatTable(const VyrRgbPalette* pTarget)
                    "VyrBitmap::CreateXlatTable() called with NULL VyrRgbPalette");
         return NOT_OK;
     }
-    if (!IsValid(this))
+    if (!VyrRgbPalette::IsValid(pTarget) || !IsValid(this))
         return NOT_OK;
     int colors = GetColorCount();
     if (colors == 0)
@@ -324,9 +324,14 @@ enumOK VyrBitmap::CreateXlatTable(const VyrRgbPalette* pTarget)
                    "VyrBitmap::CreateXlatTable() called for bitmap with palette but no XlatTable");
         return NOT_OK;
     }
+    // The whole target palette is searched; its last index bounds the range so that a palette of
+    // fewer than 256 colours is not taken for a programming error.
+    int last = pTarget->GetColorCount() - 1;
+    if (last > 255)
+        last = 255;
     const VyrRgbColor* pColors = GetColors();
     for (int i = 0; i < colors; ++i)
-        pTable[i] = uint8_t(pTarget->GetClosestColorIndex(&pColors[i], 0, 255));
+        pTable[i] = uint8_t(pTarget->GetClosestColorIndex(&pColors[i], 0, last));
     return OK;
 }
 
