@@ -1,9 +1,10 @@
 // environ.cpp -- the configuration environment: NAME=VALUE lines of one .ini file kept in file
 // order, looked up by upper-case name (the first definition wins) as text, integer or switch.
-// Builds on the debug center (traces, dump) and the report macros.
+// Builds on the debug center (traces, dump), the path helpers (opening) and the report macros.
 #include "vyrcore/environ/environ.h"
 #include "vyrcore/debug/debug.h"
 #include "vyrcore/error/report.h"
+#include "vyrcore/utils/paths.h"
 
 #include <ctype.h>
 #include <errno.h>
@@ -46,6 +47,8 @@ VyrEnvironment::~VyrEnvironment()
     VYR_ASSERT_MSG(m_pLast == nullptr, "m_pLast==0");
     VYR_ASSERT_MSG(m_pFilename == nullptr, "m_pFilename==0");
     VYR_ASSERT_MSG(m_LineCount == 0, "m_LineCount==0");
+    // Reported above; the items are freed all the same rather than leaked.
+    Clear();
 }
 
 enumOK VyrEnvironment::Create()
@@ -100,7 +103,13 @@ enumOK VyrEnvironment::Load(const char* pFilename)
         return NOT_OK;
     }
     size_t len = strlen(pFilename);
-    int bAddExtension = strchr(pFilename, '.') == nullptr;
+    // ".ini" goes to a file name without '.'; dots in the directory part ("./game",
+    // "my.games/game") do not count.
+    const char* pBase = pFilename;
+    for (const char* p = pFilename; *p; p++)
+        if (VyrIsPathSeparator(*p))
+            pBase = p + 1;
+    int bAddExtension = strchr(pBase, '.') == nullptr;
     m_pFilename = static_cast<char*>(malloc(len + (bAddExtension ? 5 : 1)));
     if (!m_pFilename)
         return NOT_OK;
@@ -108,7 +117,8 @@ enumOK VyrEnvironment::Load(const char* pFilename)
     if (bAddExtension)
         memcpy(m_pFilename + len, ".ini", 5);
 
-    FILE* f = fopen(m_pFilename, "r");
+    // Opened through the path helpers: '\\' separators and another letter case are found too.
+    FILE* f = VyrOpenFile(m_pFilename, "r");
     if (!f) {
         VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_NOTICE, "Cannot load environment file \"%s\": %s.", m_pFilename,
                    strerror(errno));

@@ -324,7 +324,7 @@ void VyrObject::Log(const char* pText) const
         time_t now = time(nullptr);
         const char* pNow = ctime(&now);
         fprintf(f, "Start of %s protocol.\n%s\n", pType->GetTypeName(), pNow ? pNow : "\n");
-        fprintf(f, "----------------------------------------------------------\n");
+        fprintf(f, "\n----------------------------------------------------------\n");
         pType->SetLogFile(f);
     }
     fprintf(pType->GetLogFile(), "%s", pText);
