@@ -191,7 +191,7 @@ unsigned char* VyrCompressionCodec::Decode(const unsigned char* pData, unsigned 
             if ((m_NextFreeCode & m_CodeMask) == 0 && m_NextFreeCode < VYR_COMPRESS_MAX_CODES) {
                 m_CodeWidth++;
                 m_CodeMask += m_NextFreeCode;
-                // KEEPALIVE
+                VyrKernel::KeepAlive(); // expanding a large block must not stall the kernel
             }
         }
         m_PreviousCode = Code;
