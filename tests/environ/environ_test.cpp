@@ -83,9 +83,10 @@ TEST(VyrEnvironment, LoadReadsAFileAndReportsBadLines)
     EXPECT_STREQ("data", env.Search("gamepath", "."));
     EXPECT_TRUE(hook.Entries.empty()) << hook.All();
 
-    // A second Load replaces the content; a name with an extension is opened as named.
+    // A second Load replaces the content; a name with an extension is opened as named, in
+    // any letter case.
     dir.Write("game.cfg", "Y=7\n");
-    EXPECT_EQ(OK, env.Load(dir.File("game.cfg").c_str()));
+    EXPECT_EQ(OK, env.Load(dir.File("GAME.CFG").c_str()));
     EXPECT_EQ(nullptr, env.Search("X"));
     EXPECT_EQ(7, env.Search("Y", 0));
     EXPECT_EQ(1, env.GetLineCount());
