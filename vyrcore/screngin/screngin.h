@@ -101,6 +101,11 @@ public:
     // handed to pOwner. Returns the RETURN code, or 0 when the label is missing or a command of
     // the owner fails.
     int RunLabel(const char* Label, VyrScriptOwner* pOwner);
+    // Reads every command of the prepared script once, from the header to END, without running
+    // anything: reading errors are reported as during a run (IFELSE does not skip its part, so
+    // every branch is read), and reading goes on behind the next ';'. Needs a variable list.
+    // Returns the number of commands that could not be read.
+    int CheckCommands();
 
     const char* GetToken(int i) const;
     int GetTokenCount() const { return Tokens.GetCount(); }
@@ -197,6 +202,7 @@ private:
     FILE* LogFile;
     int BreakFlag;
     int NeverBreakFlag;
+    int m_bCheckingOnly;  // set while CheckCommands reads the whole text
 
     static VyrScriptTracer* m_pDebugger;
     static int m_staticBreakFlag;

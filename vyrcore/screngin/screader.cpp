@@ -1,0 +1,561 @@
+// screader.cpp -- the reading half of the script engine: loading and preparing a script,
+// the label index, the lint checks, the tokenizer, gathering one command and skipping IF blocks.
+// Builds on: screngin.h, scrlabel.h, the variable list (substitution), platform.h (file names).
+//
+// A script is never compiled. Preparation cuts the text behind the first "END" (at "END;"),
+// notes the name of the "BEGIN name;" header and indexes every "word:" as a label; the
+// interpreter then reads the text token by token from a label on. IF blocks are skipped by
+// scanning the raw text for IF, IFELSE and IFEND, so the reader never needs a syntax tree.
+#include "vyrcore/screngin/screngin.h"
+
+#include "vyrcore/error/report.h"
+#include "vyrcore/screngin/scrlabel.h"
+#include "vyrcore/varlist/varlist.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int IsBlank(char c) { return c == ' ' || c == '\t'; }
+static int IsLineSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// --- loading -----------------------------------------------------------------------------
+
+enumOK VyrScriptEngine::Create(const char* FileName)
+{
+    Clear();
+    if (LogFile) {
+        char Line[1024];
+        Log(VyrFormatProtocol(Line, int(sizeof(Line)), __PRETTY_FUNCTION__, "this=%p, pFilename=%s\n",
+                              static_cast<void*>(this), FileName ? FileName : "(null)"));
+    }
+    if (!VYR_ASSERT(FileName != nullptr))
+        return NOT_OK;
+    char Path[1024];
+    VyrPlatformResolveFileName(FileName, Path, int(sizeof(Path)));
+    FILE* f = fopen(Path, "rb");
+    if (!f) {
+        VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_ERROR, "Cannot open file '%s': %s", FileName,
+                   strerror(errno));
+        return NOT_OK;
+    }
+    long Size = -1;
+    if (fseek(f, 0, SEEK_END) == 0)
+        Size = ftell(f);
+    if (Size < 0 || fseek(f, 0, SEEK_SET) != 0) {
+        VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_ERROR, "Cannot read from '%s': %s", FileName,
+                   strerror(errno));
+        fclose(f);
+        return NOT_OK;
+    }
+    char* pBuffer = static_cast<char*>(malloc(size_t(Size) + 1));
+    if (!pBuffer) {
+        fprintf(stderr, "Cannot allocate memory for file '%s'\n", FileName);
+        fclose(f);
+        return NOT_OK;
+    }
+    if (Size > 0 && fread(pBuffer, 1, size_t(Size), f) != size_t(Size)) {
+        VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_ERROR, "Cannot read from '%s': %s", FileName,
+                   ferror(f) ? strerror(errno) : "unexpected end of file");
+        free(pBuffer);
+        fclose(f);
+        return NOT_OK;
+    }
+    pBuffer[Size] = 0;
+    fclose(f);
+    return Create(pBuffer, 1);
+}
+
+enumOK VyrScriptEngine::Create(char* pText, int Own)
+{
+    Clear();
+    if (LogFile) {
+        char Line[1024];
+        Log(VyrFormatProtocol(Line, int(sizeof(Line)), __PRETTY_FUNCTION__, "this=%p, pScript=$%p, OwnScript=%s\n",
+                              static_cast<void*>(this), static_cast<void*>(pText), Own ? "TRUE" : "FALSE"));
+    }
+    if (!pText) {
+        VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_ERROR, "NULL script pointer in VyrScriptEngine::Create()");
+        return NOT_OK;
+    }
+    // Preparation writes into the text (it cuts it behind END). A text the caller keeps is
+    // therefore copied: it stays unchanged and can be given to this or another engine again.
+    if (!Own) {
+        pText = strdup(pText);
+        if (!pText)
+            return NOT_OK;
+    }
+    pScript = pText;
+    ScriptID = 0;
+    OwnScript = 1;
+    pCurrent = pScript;
+    IfDepth = 0;
+    if (PrepareScript() != OK) {
+        VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_ERROR, "VyrScriptEngine cannot prepare script at $%p",
+                   static_cast<void*>(pText));
+        Clear();
+        return NOT_OK;
+    }
+    return OK;
+}
+
+char* VyrScriptEngine::CreateScript(const char* Command)
+{
+    if (!VYR_ASSERT(Command != nullptr))
+        return nullptr;
+    size_t Len = strlen(Command) + 64;
+    char* p = static_cast<char*>(malloc(Len));
+    if (!p)
+        return nullptr;
+    snprintf(p, Len, "BEGIN; START: %s ; RETURN; END;", Command);
+    return p;
+}
+
+// --- preparation -------------------------------------------------------------------------
+
+enumOK VyrScriptEngine::PrepareScript()
+{
+    if (!pScript)
+        return NOT_OK;
+    if (strncmp(pScript, "BEGIN", 5) != 0) {
+        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "Resource $%X (%d) is not a valid script", ScriptID,
+                   int(ScriptID));
+        return NOT_OK;
+    }
+    // Behind BEGIN and one separator (never past the end of a text that is just "BEGIN").
+    pCurrent = pScript[5] ? pScript + 6 : pScript + 5;
+
+    char* pEnd = strstr(pScript, "END;");
+    if (!pEnd)
+        return NOT_OK;
+    pEnd[3] = 0;
+
+    if (pScript[5] == ' ' || pScript[5] == '\t') {
+        const char* pName = pScript + 6;
+        const char* pSemi = strchr(pName, ';');
+        size_t Len = pSemi ? size_t(pSemi - pName) : strlen(pName);
+        free(ScriptName);
+        ScriptName = static_cast<char*>(malloc(Len + 1));
+        if (ScriptName) {
+            memcpy(ScriptName, pName, Len);
+            ScriptName[Len] = 0;
+        }
+    } else if (pScript[5] != ';') {
+        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "Resource $%X (%d) has invalid BEGIN token", ScriptID,
+                   int(ScriptID));
+    }
+
+    if (!m_pLabelList) {
+        m_pLabelList = new VyrScriptLabelList;
+    }
+    int Labels = BuildLabelList();
+    if (ScriptID != 0 && Labels == 0)
+        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING, "Script resource %d contains no labels!",
+                   int(ScriptID));
+
+    DebugCheckScript();
+    return OK;
+}
+
+int VyrScriptEngine::BuildLabelList()
+{
+    int Count = 0;
+    for (const char* pColon = strchr(pScript, ':'); pColon; pColon = strchr(pColon + 1, ':')) {
+        // Walk back to the nearest blank or line break; the first character of the text (the
+        // B of BEGIN) is never part of a label.
+        const char* pStart = pColon;
+        while (pStart - 1 > pScript && !IsLineSeparator(pStart[-1]))
+            pStart--;
+        // The reading position marks the label, so a duplicate is reported at its place.
+        pCurrent = pStart;
+        if (m_pLabelList->InsertItem(pStart, unsigned(pColon - pStart)))
+            Count++;
+    }
+    return Count;
+}
+
+// A line that starts with "ON " (a space after ON in a label such as "ON STARTUP:").
+static const char* FindOnBlank(const char* pText)
+{
+    for (const char* p = pText; p; p = strchr(p, '\n')) {
+        if (*p == '\n')
+            p++;
+        if (p[0] == 'O' && p[1] == 'N' && p[2] == ' ')
+            return p;
+        if (!*p)
+            break;
+    }
+    return nullptr;
+}
+
+// A blank (space or tab) directly before pChar, or (with After) directly behind it.
+static const char* FindBlankNext(const char* pText, char c, int After)
+{
+    for (const char* p = strchr(pText, c); p; p = strchr(p + 1, c)) {
+        if (!After && p > pText && IsBlank(p[-1]))
+            return p - 1;
+        if (After && IsBlank(p[1]))
+            return p;
+    }
+    return nullptr;
+}
+
+enumOK VyrScriptEngine::DebugCheckScript()
+{
+    struct Check {
+        const char* pHit;
+        const char* pMessage;
+    };
+    static const char* const SpaceLabels[] = {"BEFORE BEGIN:", "AFTER FADEIN:", "BEFORE FADEIN:", "AFTER FADEOUT:",
+                                              "BEFORE FADEOUT:"};
+    const char* pSpaceLabel = nullptr;
+    for (const char* pLabel : SpaceLabels) {
+        const char* p = strstr(pScript, pLabel);
+        if (p && (!pSpaceLabel || p < pSpaceLabel))
+            pSpaceLabel = p;
+    }
+    const char* pUnderscore = FindBlankNext(pScript, '_', 0);
+    const char* pUnderscoreAfter = FindBlankNext(pScript, '_', 1);
+    if (!pUnderscore || (pUnderscoreAfter && pUnderscoreAfter < pUnderscore))
+        pUnderscore = pUnderscoreAfter;
+    size_t Len = strlen(pScript);
+    const char* pIfEnd = Len >= 5 && strcmp(pScript + Len - 5, "IFEND") == 0 ? pScript + Len - 5 : nullptr;
+
+    const Check Checks[] = {
+        {strstr(pScript, "ID_LOC"), "Did you forget to include 'loc.h'?"},
+        {strstr(pScript, "ID_FTB"), "Did you forget to include 'ftb.h'?"},
+        {strstr(pScript, "ID_WAV"), "Did you forget to include 'wav.h'?"},
+        {FindBlankNext(pScript, ':', 0), "You must NEVER use a blank before a ':'!"},
+        {strstr(pScript, "SET VIS"), "Did you mean 'SetVisibility' (without a blank)?"},
+        {pUnderscore, "Warning: you used a space next to an '_'."},
+        {pSpaceLabel, "Warning: you used a space within the label name."},
+        {FindOnBlank(pScript), "Warning: you used a space after 'ON'."},
+        {pIfEnd, "Warning: you used a ';' after IFEND."},
+    };
+    enumOK Result = OK;
+    for (const Check& c : Checks) {
+        if (!c.pHit)
+            continue;
+        pCurrent = c.pHit;
+        ReportSyntaxError(c.pMessage);
+        Result = NOT_OK;
+    }
+    return Result;
+}
+
+// --- the tokenizer -----------------------------------------------------------------------
+
+static int IsTokenSeparator(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == '(' || c == ')';
+}
+static int IsOperatorChar(char c) { return c && strchr("<>=*/+-", c) != nullptr; }
+static int EndsWordBeforeIt(char c) { return c && strchr("=><+-/*!", c) != nullptr; }
+static int EndsWord(char c) { return c && strchr(" \t(),;:\n\r", c) != nullptr; }
+
+int VyrScriptEngine::NextToken()
+{
+    if (!pScript || !pCurrent)
+        return 0;
+    const char* p = pCurrent;
+    for (;;) {
+        while (IsTokenSeparator(*p))
+            p++;
+        if (p[0] == '/' && p[1] == '/') {
+            while (*p && *p != '\n')
+                p++;
+            continue;
+        }
+        break;
+    }
+    pCurrent = p;
+    if (!*p) {
+        ReportSyntaxError("Unexpected end-of-file");
+        return 0;
+    }
+    if (*p == '"') {
+        const char* pClose = strchr(p + 1, '"');
+        if (!pClose) {
+            ReportSyntaxError("End-of-file in string constant");
+            return 0;
+        }
+        Tokens.Add(p, int(pClose - p + 1));
+        pCurrent = pClose + 1;
+        return ' ';
+    }
+    if (*p == ';') {
+        pCurrent = p + 1;
+        return ';';
+    }
+    if (*p == '!') {
+        if (p[1] != '=') {
+            ReportSyntaxError("Invalid two-letter operator");
+            return 0;
+        }
+        Tokens.Add(p, 2);
+        pCurrent = p + 2;
+        return ' ';
+    }
+    if (IsOperatorChar(*p)) {
+        if (p[1] == p[0] || p[1] == '=') {
+            Tokens.Add(p, 2);
+            pCurrent = p + 2;
+            return ' ';
+        }
+        if (strchr("<>=/+", *p) || IsBlank(p[1])) {
+            Tokens.Add(p, 1);
+            pCurrent = p + 1;
+            return ' ';
+        }
+        // '-' or '*' directly before a word: a negative number or a dereference.
+    }
+    const char* q = p + 1;
+    for (;; q++) {
+        char c = *q;
+        if (EndsWordBeforeIt(c)) {
+            if (q[-1] == '|')
+                continue;  // an operator character behind an array separator is data
+            Tokens.Add(p, int(q - p));
+            pCurrent = q;
+            return c;
+        }
+        if (EndsWord(c)) {
+            Tokens.Add(p, int(q - p));
+            pCurrent = q + 1;
+            return c;
+        }
+        if (!c) {
+            pCurrent = q;
+            ReportSyntaxError("Unexpected end-of-file");
+            return 0;
+        }
+    }
+}
+
+// --- gathering one command ---------------------------------------------------------------
+
+// Returns the token count of the complete command, or -1 after an error (already reported).
+int VyrScriptEngine::GatherCommand()
+{
+    Tokens.RemoveAll();
+    for (;;) {
+        int Before = Tokens.GetCount();
+        int r = NextToken();
+        if (r == 0) {
+            if (Tokens.GetCount() == 0)
+                ReportSyntaxError("invalid command");
+            else
+                ReportSyntaxError1("invalid token '%s'", Tokens.GetLast());
+            Tokens.RemoveAll();
+            return -1;
+        }
+        if (r == ';' && Tokens.GetCount() == 0)
+            continue;  // an empty command
+        if (!pVariableList) {
+            ReportSyntaxError("variable list is not accessible!");
+            Tokens.RemoveAll();
+            return -1;
+        }
+        int Added = Tokens.GetCount() > Before;
+        if (Added) {
+            int Rounds = 0;
+            for (;;) {
+                const char* pTok = Tokens.GetLast();
+                if ((pTok[0] != '*' && pTok[0] != '#') || !pTok[1] || pTok[1] == '=' || pTok[1] == '*')
+                    break;
+                if (++Rounds > VYR_SCRIPT_SUBSTITUTION_LIMIT) {
+                    ReportSyntaxError1("substitution of '%s' does not end", pTok);
+                    Tokens.RemoveAll();
+                    return -1;
+                }
+                const char* pValue = pVariableList->GetVariableValue(pTok + 1, 0);
+                if (!pValue || !*pValue) {
+                    ReportSyntaxError1("variable '%s' does not exist", pTok + 1);
+                    Tokens.RemoveAll();
+                    return -1;
+                }
+                if (pTok[0] == '*') {
+                    Tokens.SetAt(Tokens.GetCount() - 1, pValue);
+                } else {
+                    size_t Len = strlen(pValue);
+                    char* pQuoted = static_cast<char*>(malloc(Len + 3));
+                    if (!pQuoted) {
+                        Tokens.RemoveAll();
+                        return -1;
+                    }
+                    pQuoted[0] = '"';
+                    memcpy(pQuoted + 1, pValue, Len);
+                    pQuoted[Len + 1] = '"';
+                    pQuoted[Len + 2] = 0;
+                    Tokens.SetAt(Tokens.GetCount() - 1, pQuoted);
+                    free(pQuoted);
+                }
+            }
+        }
+        if (r == ':' && Added) {
+            if (Tokens.GetCount() != 1) {
+                ReportSyntaxError("Syntax error before jump-label");
+                Tokens.RemoveAll();
+                return -1;
+            }
+            if (IfDepth > 0)
+                ReportSyntaxError("jump-label within if-block");
+            Tokens.RemoveAll();
+            continue;
+        }
+        const char* pNewest = Tokens.GetLast();
+        if (r == ';' || (Added && strcmp(pNewest, "THEN") == 0))
+            return Tokens.GetCount();
+        if (Added && strcmp(pNewest, "IFELSE") == 0) {
+            if (Tokens.GetCount() != 1) {
+                ReportSyntaxError("Syntax error before IFELSE keyword");
+                Tokens.RemoveAll();
+                return -1;
+            }
+            if (IfDepth <= 0) {
+                ReportSyntaxError("encountered IFELSE without IF");
+                Tokens.RemoveAll();
+                return -1;
+            }
+            Tokens.RemoveAll();
+            if (!m_bCheckingOnly && GotoIfEnd() != OK)
+                return -1;
+            continue;
+        }
+        if (Added && strcmp(pNewest, "IFEND") == 0) {
+            if (Tokens.GetCount() != 1) {
+                ReportSyntaxError("Syntax error before IFEND keyword");
+                Tokens.RemoveAll();
+                return -1;
+            }
+            if (IfDepth <= 0) {
+                ReportSyntaxError("encountered IFEND without IF");
+                Tokens.RemoveAll();
+                return -1;
+            }
+            IfDepth--;
+            Tokens.RemoveAll();
+            continue;
+        }
+    }
+}
+
+// --- skipping IF blocks by text ----------------------------------------------------------
+
+enumOK VyrScriptEngine::GotoIfElse() { return SkipIfBlock(1); }
+enumOK VyrScriptEngine::GotoIfEnd() { return SkipIfBlock(0); }
+
+enumOK VyrScriptEngine::SkipIfBlock(int ToElse)
+{
+    if (!pScript || !pCurrent) {
+        ReportSyntaxError("no IFELSE or IFEND after IF");
+        return NOT_OK;
+    }
+    const int Depth = IfDepth;
+    const char* p = pCurrent;
+    auto IsDelimiter = [ToElse](char c) { return IsLineSeparator(c) || (ToElse && c == '('); };
+    for (;;) {
+        const char* q = strstr(p, "IF");
+        if (!q) {
+            ReportSyntaxError("no IFELSE or IFEND after IF");
+            return NOT_OK;
+        }
+        p = q + 2;
+        if (q == pScript || !IsLineSeparator(q[-1]))
+            continue;
+        if (strncmp(q, "IFELSE", 6) == 0 && IsDelimiter(q[6])) {
+            p = pCurrent = q + 6;
+            if (IfDepth == Depth) {
+                if (ToElse)
+                    return OK;
+                ReportSyntaxError("IFELSE after IFELSE without intermediate IF");
+                return NOT_OK;
+            }
+        } else if (strncmp(q, "IFEND", 5) == 0 && IsDelimiter(q[5])) {
+            p = pCurrent = q + 5;
+            if (IfDepth-- == Depth)
+                return OK;
+        } else if (IsDelimiter(q[2])) {
+            IfDepth++;
+        }
+    }
+}
+
+// --- labels ------------------------------------------------------------------------------
+
+enumOK VyrScriptEngine::GotoLabel(const char* Label)
+{
+    if (!VYR_ASSERT(Label != nullptr))
+        return NOT_OK;
+    if (!pScript || !m_pLabelList)
+        return NOT_OK;
+    IfDepth = 0;
+    pCurrent = m_pLabelList->Find(Label);
+    return pCurrent ? OK : NOT_OK;
+}
+
+const char* VyrScriptEngine::GetToken(int i) const
+{
+    if (!VYR_ASSERT(i >= 0 && i < Tokens.GetCount()))
+        return nullptr;
+    return Tokens.GetAt(i);
+}
+
+// --- reading the whole text once (the script checker) -------------------------------------
+
+// Skips separators and comments; 1 when nothing but the closing END is left.
+static int AtEndOfScript(const char*& p)
+{
+    for (;;) {
+        while (IsTokenSeparator(*p))
+            p++;
+        if (p[0] == '/' && p[1] == '/') {
+            while (*p && *p != '\n')
+                p++;
+            continue;
+        }
+        break;
+    }
+    return *p == 0 || strcmp(p, "END") == 0;
+}
+
+int VyrScriptEngine::CheckCommands()
+{
+    if (!pScript)
+        return 1;
+    const char* pStart = pScript[5] == ';' ? pScript + 6 : strchr(pScript, ';');
+    if (!pStart)
+        return 0;  // the header runs into END: nothing to read
+    if (*pStart == ';')
+        pStart++;
+    pCurrent = pStart;
+    IfDepth = 0;
+    m_bCheckingOnly = 1;
+    int Errors = 0;
+    for (;;) {
+        const char* p = pCurrent;
+        if (AtEndOfScript(p))
+            break;
+        int n = GatherCommand();
+        if (n < 0) {
+            Errors++;
+            if (!pCurrent)
+                break;
+            const char* pSemi = strchr(pCurrent, ';');
+            if (!pSemi)
+                break;
+            pCurrent = pSemi + 1;
+            continue;
+        }
+        if (n > 0 && strcmp(Tokens.GetAt(0), "IF") == 0)
+            IfDepth++;
+    }
+    if (IfDepth > 0) {
+        ReportSyntaxError("no IFELSE or IFEND after IF");
+        Errors++;
+    }
+    m_bCheckingOnly = 0;
+    Tokens.RemoveAll();
+    IfDepth = 0;
+    return Errors;
+}

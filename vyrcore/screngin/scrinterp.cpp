@@ -1,0 +1,695 @@
+// scrinterp.cpp -- the interpreting half of the script engine: construction with the debugger
+// look-up, the run loop, the built-in commands, the call stack, token values and reporting.
+// Builds on: screngin.h, the variable list, the message queue, the kernel's keep-alive service
+// and the run-time class system (the debugger plug-in is found by class name).
+#include "vyrcore/screngin/screngin.h"
+
+#include "vyrcore/error/report.h"
+#include "vyrcore/kernel/kernel.h"
+#include "vyrcore/screngin/scrlabel.h"
+#include "vyrcore/scrmsgq/scrmsgq.h"
+#include "vyrcore/varlist/varlist.h"
+
+#include <limits.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+VYR_IMPLEMENT_CLASS_NOFACTORY(VyrScriptTracer, VyrObject, nullptr)
+
+// The debugger lives in a plug-in: the first engine asks for it by class name.
+static VyrObjectLib static_ScriptDebuggerLib("VyrScriptDebugger", "vyrinspect.dll", nullptr);
+
+VyrScriptTracer* VyrScriptEngine::m_pDebugger = nullptr;
+int VyrScriptEngine::m_staticBreakFlag = 0;
+
+// Results of InterpretCommand.
+enum {
+    VYR_CMD_ERROR = 0,
+    VYR_CMD_DONE = 1,
+    VYR_CMD_UNKNOWN = 2,
+    VYR_CMD_ENDOFRUN = 3
+};
+
+// --- construction ------------------------------------------------------------------------
+
+VyrScriptEngine::VyrScriptEngine()
+    : ErrorMessage(nullptr), ScriptID(0), ScriptName(nullptr), pScript(nullptr), OwnScript(0), pCurrent(nullptr),
+      IfDepth(0), m_pLabelList(nullptr), ReturnCode(0), pVariableList(nullptr), OwnVariableList(0),
+      pMessageQueue(nullptr), OwnMessageQueue(0), pCallStack(nullptr), CallStackDepth(0), CallStackSlots(0),
+      ReturnBufferIndex(0), PrintFunc(nullptr), PrintContext(nullptr), LogFile(nullptr), BreakFlag(0),
+      NeverBreakFlag(0), m_bCheckingOnly(0)
+{
+    memset(ReturnBuffers, 0, sizeof(ReturnBuffers));
+    if (!m_pDebugger) {
+        VyrObjectType* pType = VyrObjectType::GetType("VyrScriptDebugger", 1);
+        VyrObject* pObject = pType ? pType->CreateObject() : nullptr;
+        if (pObject) {
+            if (VYR_ASSERT_MSG(pObject->IsKindOf(VyrScriptTracer::m_pClassType),
+                               "m_pDebugger->IsKindOf((VyrScriptTracer::m_pClassType))"))
+                m_pDebugger = static_cast<VyrScriptTracer*>(pObject);
+            else
+                delete pObject;
+        }
+    }
+    if (m_pDebugger)
+        m_pDebugger->Register(this);
+}
+
+VyrScriptEngine::~VyrScriptEngine()
+{
+    if (m_pDebugger) {
+        m_pDebugger->Unregister(this);
+        if (m_pDebugger->IsUnused()) {
+            delete m_pDebugger;
+            m_pDebugger = nullptr;
+        }
+    }
+    Clear();
+    VYR_ASSERT(m_pLabelList == 0);
+}
+
+void VyrScriptEngine::Clear()
+{
+    ScriptID = 0;
+    free(ScriptName);
+    ScriptName = nullptr;
+    if (OwnScript)
+        free(pScript);
+    pScript = nullptr;
+    OwnScript = 0;
+    pCurrent = nullptr;
+    IfDepth = 0;
+    if (OwnVariableList) {
+        if (pVariableList && pVariableList->GetScriptEngine() == this)
+            pVariableList->SetScriptEngine(nullptr);
+        delete pVariableList;
+        pVariableList = nullptr;
+        OwnVariableList = 0;
+    }
+    if (OwnMessageQueue) {
+        delete pMessageQueue;
+        pMessageQueue = nullptr;
+        OwnMessageQueue = 0;
+    }
+    free(pCallStack);
+    pCallStack = nullptr;
+    CallStackDepth = 0;
+    CallStackSlots = 0;
+    delete m_pLabelList;
+    m_pLabelList = nullptr;
+    Tokens.RemoveAll();
+}
+
+enumOK VyrScriptEngine::SetVariableList(VyrVariableList* pVL, int Own)
+{
+    if (!VYR_ASSERT(pVL != 0))
+        return NOT_OK;
+    if (OwnVariableList && pVariableList != pVL)
+        delete pVariableList;
+    pVariableList = pVL;
+    pVariableList->SetScriptEngine(this);
+    OwnVariableList = Own == 1;
+    return OK;
+}
+
+enumOK VyrScriptEngine::SetMessageQueue(VyrScriptMessageQueue* pMSQ, int Own)
+{
+    if (!VYR_ASSERT(pMSQ != 0))
+        return NOT_OK;
+    if (OwnMessageQueue && pMessageQueue != pMSQ)
+        delete pMessageQueue;
+    pMessageQueue = pMSQ;
+    OwnMessageQueue = Own == 1;
+    return OK;
+}
+
+// --- small helpers -----------------------------------------------------------------------
+
+int VyrScriptEngine::ReadInt(const char* pText, int& Value)
+{
+    if (!pText)
+        return 0;
+    const char* p = pText;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        p++;
+    int Negative = 0;
+    if (*p == '-' || *p == '+')
+        Negative = *p++ == '-';
+    if (*p < '0' || *p > '9')
+        return 0;
+    int64_t v = 0;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        if (v <= int64_t(INT_MAX) + 1)
+            v = v * 10 + (*p - '0');
+    }
+    if (Negative)
+        v = -v;
+    if (v > INT_MAX)
+        v = INT_MAX;
+    if (v < INT_MIN)
+        v = INT_MIN;
+    Value = int(v);
+    return 1;
+}
+
+char* VyrScriptEngine::GetReturnBuffer()
+{
+    ReturnBufferIndex = (ReturnBufferIndex + 1) & 7;
+    return ReturnBuffers[ReturnBufferIndex];
+}
+
+// 32-bit arithmetic that wraps like the machine does, without undefined behaviour.
+static int Wrap(int64_t v) { return int(int32_t(uint32_t(uint64_t(v)))); }
+
+// --- reporting ---------------------------------------------------------------------------
+
+void VyrScriptEngine::ReportSyntaxError(const char* Text)
+{
+    if (!Text)
+        Text = "";
+    if (m_pDebugger) {
+        ErrorMessage = Text;
+        m_pDebugger->SingleStep(this);
+        ErrorMessage = nullptr;
+    } else {
+        Print(Text);
+    }
+}
+
+void VyrScriptEngine::ReportSyntaxError1(const char* Format, const char* Arg)
+{
+    char Text[VYR_SCRIPT_MESSAGE_LEN];
+    snprintf(Text, sizeof(Text), Format ? Format : "%s", Arg ? Arg : "");
+    ReportSyntaxError(Text);
+}
+
+void VyrScriptEngine::ReportParameterError(int RequiredCount)
+{
+    VYR_ASSERT(GetTokenCount() != RequiredCount);
+    char Text[VYR_SCRIPT_MESSAGE_LEN];
+    snprintf(Text, sizeof(Text), "invalid number of parameters (%d instead of %d)", GetTokenCount(), RequiredCount);
+    ReportSyntaxError(Text);
+}
+
+enumOK VyrScriptEngine::Print(const char* Text)
+{
+    if (PrintFunc) {
+        PrintFunc(Text ? Text : "", PrintContext);
+        return OK;
+    }
+    VYR_REPORT(VYR_ERRORSOURCE_PROGRAMMER, VYR_ERRORLEVEL_NOTICE, "\"%s\"", Text ? Text : "");
+    return NOT_OK;
+}
+
+void VyrScriptEngine::Log(const char* Text)
+{
+    if (LogFile && Text) {
+        fputs(Text, LogFile);
+        fflush(LogFile);
+    }
+}
+
+int VyrScriptEngine::WeShouldBreak() const { return BreakFlag || (m_staticBreakFlag && !NeverBreakFlag); }
+
+// --- token values ------------------------------------------------------------------------
+
+int VyrScriptEngine::GetTokenInt(int i)
+{
+    const char* pToken = GetToken(i);
+    if (!pToken)
+        return 0;
+    int Value = 0;
+    if (ReadInt(pToken, Value))
+        return Value;
+    if (pVariableList && pVariableList->GetVariableInt(pToken, Value, 1) == OK)
+        return Value;
+    ReportSyntaxError1("invalid integer parameter '%s'", pToken);
+    return 0;
+}
+
+const char* VyrScriptEngine::GetTokenString(int i)
+{
+    const char* pToken = GetToken(i);
+    if (!pToken)
+        return nullptr;
+    if (pToken[0] != '"')
+        return pToken;
+    char* pBuffer = GetReturnBuffer();
+    size_t Len = strlen(pToken);
+    size_t Inner = Len >= 2 ? Len - 2 : 0;
+    if (Inner > VYR_SCRIPT_RETURNBUFFER_LEN - 1)
+        Inner = VYR_SCRIPT_RETURNBUFFER_LEN - 1;
+    memcpy(pBuffer, pToken + 1, Inner);
+    pBuffer[Inner] = 0;
+    return pBuffer;
+}
+
+// --- the call stack ----------------------------------------------------------------------
+
+int VyrScriptEngine::CallDepthExceeded()
+{
+    if (CallStackDepth < VYR_SCRIPT_CALLDEPTH_LIMIT)
+        return 0;
+    char Text[VYR_SCRIPT_MESSAGE_LEN];
+    snprintf(Text, sizeof(Text), "call-stack overflow: more than %d nested GOSUBs", VYR_SCRIPT_CALLDEPTH_LIMIT);
+    ReportSyntaxError(Text);
+    return 1;
+}
+
+enumOK VyrScriptEngine::PushFrame(int Flag)
+{
+    if (CallStackDepth >= CallStackSlots) {
+        int NewSlots = CallStackSlots + 4;
+        CallFrame* pNew = static_cast<CallFrame*>(realloc(pCallStack, sizeof(CallFrame) * size_t(NewSlots)));
+        if (!pNew)
+            return NOT_OK;
+        pCallStack = pNew;
+        CallStackSlots = NewSlots;
+    }
+    pCallStack[CallStackDepth].pReturn = pCurrent;
+    pCallStack[CallStackDepth].Flag = Flag;
+    pCallStack[CallStackDepth].IfDepth = IfDepth;
+    CallStackDepth++;
+    VYR_ASSERT_MSG(CallStackDepth < VYR_SCRIPT_CALLDEPTH_WARNING, "CallStackDepth<16");
+    return OK;
+}
+
+enumOK VyrScriptEngine::PopFrame(CallFrame& Frame)
+{
+    if (CallStackDepth <= 0)
+        return NOT_OK;
+    Frame = pCallStack[--CallStackDepth];
+    pCurrent = Frame.pReturn;
+    IfDepth = Frame.IfDepth;
+    return OK;
+}
+
+// A run that ended by an error leaves its GOSUB frames behind; drop them up to and including
+// the run's own outermost frame, so that repeated failing runs cannot pile up frames. The
+// reading position stays at the error.
+void VyrScriptEngine::UnwindRun()
+{
+    while (CallStackDepth > 0) {
+        int Flag = pCallStack[--CallStackDepth].Flag;
+        if (Flag == 1)
+            break;
+    }
+}
+
+enumOK VyrScriptEngine::GosubLabel(const char* Label, int Flag)
+{
+    if (!pScript)
+        return NOT_OK;
+    if (!VYR_ASSERT(Label != nullptr))
+        return NOT_OK;
+    if (CallDepthExceeded())
+        return NOT_OK;
+    if (PushFrame(Flag) != OK)
+        return NOT_OK;
+    if (Flag == 1)
+        ReturnCode = 0;  // a run that ends without RETURN (or by an error) gives 0
+    if (GotoLabel(Label) != OK) {
+        CallFrame Frame;
+        PopFrame(Frame);
+        return NOT_OK;
+    }
+    return OK;
+}
+
+// --- the run loop ------------------------------------------------------------------------
+
+int VyrScriptEngine::NextCommand()
+{
+    if (LogFile) {
+        char Line[1024];
+        Log(VyrFormatProtocol(Line, int(sizeof(Line)), __PRETTY_FUNCTION__, "ScriptID=$%X (%d) pScript=%p\n", ScriptID,
+                              int(ScriptID), static_cast<void*>(pScript)));
+    }
+    VYR_TRACE(4, "ScriptID=$%X pScript=%p\n", ScriptID, static_cast<void*>(pScript));
+    if (!pScript)
+        return 0;
+    VyrKernel::KeepAlive();
+    if (pVariableList)
+        pVariableList->SetScriptEngine(this);
+    for (;;) {
+        Tokens.RemoveAll();
+        if (GatherCommand() < 0) {
+            UnwindRun();
+            return 0;
+        }
+        if (WeShouldBreak())
+            ReportSyntaxError("single stepping breakpoint");
+        if (m_pDebugger)
+            m_pDebugger->SingleStep(this);
+        switch (InterpretCommand()) {
+        case VYR_CMD_DONE:
+            continue;
+        case VYR_CMD_UNKNOWN:
+            return Tokens.GetCount();
+        case VYR_CMD_ENDOFRUN:
+            return 0;
+        default:
+            UnwindRun();
+            return 0;
+        }
+    }
+}
+
+int VyrScriptEngine::RunLabel(const char* Label, VyrScriptOwner* pOwner)
+{
+    if (GosubLabel(Label, 1) != OK)
+        return 0;
+    for (;;) {
+        if (NextCommand() == 0)
+            return GetReturnCode();
+        if (!pOwner || pOwner->InterpretCommand(this) != OK) {
+            UnwindRun();
+            return 0;
+        }
+    }
+}
+
+// --- the built-in commands ---------------------------------------------------------------
+
+static int Is(const char* pToken, const char* pWord) { return pToken && strcmp(pToken, pWord) == 0; }
+
+int VyrScriptEngine::InterpretCommand()
+{
+    if (!pScript)
+        return VYR_CMD_ERROR;
+    if (pVariableList)
+        pVariableList->SetScriptEngine(this);
+    const int n = Tokens.GetCount();
+    if (n == 0)
+        return VYR_CMD_DONE;
+    const char* t0 = Tokens.GetAt(0);
+
+    if (Is(t0, "PRINT")) {
+        DoPrint();
+        return VYR_CMD_DONE;
+    }
+    if (Is(t0, "IF")) {
+        IfDepth++;
+        if (n == 5) {
+            if (DoCmpVars(Tokens.GetAt(1), Tokens.GetAt(2), Tokens.GetAt(3)))
+                return VYR_CMD_DONE;
+            return GotoIfElse() == OK ? VYR_CMD_DONE : VYR_CMD_ERROR;
+        }
+        if (n >= 9 && (n - 1) % 4 == 0)
+            return DoCmpVarArgs() ? VYR_CMD_DONE : VYR_CMD_ERROR;
+        ReportSyntaxError("invalid number of arguments");
+        return VYR_CMD_ERROR;
+    }
+    if (Is(t0, "MULTIGOTO"))
+        return DoMultiJump(0);
+    if (Is(t0, "MULTIGOSUB"))
+        return DoMultiJump(1);
+    if (Is(t0, "RETURN"))
+        return DoReturn();
+    if (Is(t0, "SENDMESSAGE")) {
+        DoSendMessage();
+        return VYR_CMD_DONE;
+    }
+    if (n == 1 && Is(t0, "DEBUGBREAK")) {
+        BreakFlag = 1;
+        return VYR_CMD_DONE;
+    }
+    if (n == 1 && Is(t0, "NEVERBREAK")) {
+        NeverBreakFlag = 1;
+        return VYR_CMD_DONE;
+    }
+    if (n == 2 && Is(t0, "GOTO")) {
+        if (GotoLabel(Tokens.GetAt(1)) == OK)
+            return VYR_CMD_DONE;
+        ReportSyntaxError1("label '%s' not found", Tokens.GetAt(1));
+        return VYR_CMD_ERROR;
+    }
+    if (n == 2 && Is(t0, "GOSUB")) {
+        if (CallDepthExceeded())
+            return VYR_CMD_ERROR;
+        if (GosubLabel(Tokens.GetAt(1), 0) == OK)
+            return VYR_CMD_DONE;
+        ReportSyntaxError1("label '%s' not found", Tokens.GetAt(1));
+        return VYR_CMD_ERROR;
+    }
+    if (n == 2 && Is(t0, "VYR_ERROR")) {
+        VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_ERROR, "Script reports error: %s", Tokens.GetAt(1));
+        return VYR_CMD_DONE;
+    }
+    if (n == 3 && Is(t0, "SET")) {
+        if (pVariableList)
+            pVariableList->SetVariable(Tokens.GetAt(1), Tokens.GetAt(2));
+        return VYR_CMD_DONE;
+    }
+    if (n == 3) {
+        const char* op = Tokens.GetAt(1);
+        if (Is(op, "=")) {
+            if (pVariableList)
+                pVariableList->SetVariable(t0, Tokens.GetAt(2));
+            return VYR_CMD_DONE;
+        }
+        if (Is(op, "+=") || Is(op, "-=") || Is(op, "*=") || Is(op, "/=")) {
+            DoArithmetic(t0, op[0], Tokens.GetAt(2));
+            return VYR_CMD_DONE;
+        }
+    }
+    if (n == 4 && Is(t0, "RANDOM")) {
+        DoRandom();
+        return VYR_CMD_DONE;
+    }
+    if (n == 5 && Is(Tokens.GetAt(1), "=")) {
+        const char* op = Tokens.GetAt(3);
+        if (Is(op, "+") || Is(op, "-") || Is(op, "*") || Is(op, "/")) {
+            DoThreeOperand(op[0]);
+            return VYR_CMD_DONE;
+        }
+    }
+    return VYR_CMD_UNKNOWN;
+}
+
+// --- comparisons -------------------------------------------------------------------------
+
+// 1 when the comparison holds; every error makes it false.
+int VyrScriptEngine::DoCmpVars(const char* a, const char* op, const char* b)
+{
+    if (!pVariableList)
+        return 0;
+    int vb = 0, va = 0;
+    if (b[0] == '"') {
+        ReportSyntaxError("string comparison is not yet implemented");
+        return 0;
+    }
+    if (pVariableList->GetVariableInt(b, vb, 1) != OK) {
+        ReportSyntaxError1("right-hand value '%s' is not numeric", b);
+        return 0;
+    }
+    if (a[0] == '"') {
+        ReportSyntaxError("string comparison is not yet implemented");
+        return 0;
+    }
+    if (pVariableList->GetVariableInt(a, va, 1) != OK) {
+        ReportSyntaxError1("left-hand value '%s' is not numeric", a);
+        return 0;
+    }
+    if (Is(op, "==") || Is(op, "="))
+        return va == vb;
+    if (Is(op, "<"))
+        return va < vb;
+    if (Is(op, ">"))
+        return va > vb;
+    if (Is(op, "!="))
+        return va != vb;
+    if (Is(op, ">="))
+        return va >= vb;
+    if (Is(op, "<="))
+        return va <= vb;
+    ReportSyntaxError1("Invalid numeric comparison operator '%s'", op);
+    VYR_ASSERT_MSG(false, "Invalid numeric comparison operator");
+    return 0;
+}
+
+// IF c1 conn c2 conn c3 ... THEN: every condition is evaluated, left to right, no precedence.
+// 1 when the command succeeded (either branch taken), 0 on an error.
+int VyrScriptEngine::DoCmpVarArgs()
+{
+    const int k = (Tokens.GetCount() - 1) / 4;
+    int Value = DoCmpVars(Tokens.GetAt(1), Tokens.GetAt(2), Tokens.GetAt(3));
+    for (int i = 2; i <= k; i++) {
+        const char* pConn = Tokens.GetAt(4 * i - 4);
+        int Condition = DoCmpVars(Tokens.GetAt(4 * i - 3), Tokens.GetAt(4 * i - 2), Tokens.GetAt(4 * i - 1));
+        if (Is(pConn, "AND") || Is(pConn, "&&")) {
+            Value = Value && Condition;
+        } else if (Is(pConn, "OR") || Is(pConn, "||")) {
+            Value = Value || Condition;
+        } else {
+            ReportSyntaxError1("invalid boolean operator '%s'", pConn);
+            GotoIfEnd();
+            return 0;
+        }
+    }
+    if (Value)
+        return 1;
+    return GotoIfElse() == OK;
+}
+
+// --- arithmetic --------------------------------------------------------------------------
+
+// a op b on 32-bit integers, wrapping. Division truncates toward zero; the smallest integer
+// divided by -1 wraps to itself like every other overflow; a zero divisor gives 268435455.
+static int Compute(int a, char op, int b, int& DivisionByZero)
+{
+    DivisionByZero = 0;
+    switch (op) {
+    case '+':
+        return Wrap(int64_t(a) + b);
+    case '-':
+        return Wrap(int64_t(a) - b);
+    case '*':
+        return Wrap(int64_t(a) * b);
+    default:
+        if (b == 0) {
+            DivisionByZero = 1;
+            return VYR_SCRIPT_DIVISION_BY_ZERO;
+        }
+        return Wrap(int64_t(a) / b);
+    }
+}
+
+void VyrScriptEngine::DoArithmetic(const char* a, char op, const char* b)
+{
+    if (!pVariableList)
+        return;
+    if (a[0] == '"' || b[0] == '"') {
+        ReportSyntaxError("cannot operate on strings yet");
+        return;
+    }
+    int va = 0, vb = 0;
+    if (ReadInt(a, va)) {
+        ReportSyntaxError("l-value must be a variable");
+        return;
+    }
+    if (pVariableList->GetVariableInt(b, vb, 1) != OK) {
+        ReportSyntaxError1("invalid right-hand value '%s'", b);
+        return;
+    }
+    if (pVariableList->GetVariableInt(a, va, 1) != OK) {
+        ReportSyntaxError1("invalid left-hand value '%s'", a);
+        return;
+    }
+    int DivisionByZero = 0;
+    int Result = Compute(va, op, vb, DivisionByZero);
+    if (DivisionByZero)
+        ReportSyntaxError("division by zero");
+    pVariableList->SetVariable(a, Result);
+}
+
+void VyrScriptEngine::DoThreeOperand(char op)
+{
+    int vb = GetTokenInt(2);
+    int vc = GetTokenInt(4);
+    int DivisionByZero = 0;
+    int Result = Compute(vb, op, vc, DivisionByZero);
+    if (pVariableList)
+        pVariableList->SetVariable(Tokens.GetAt(0), Result);
+    if (DivisionByZero)
+        ReportSyntaxError("division by zero");
+}
+
+// RANDOM var min max: min + (r * (max-min+1)) / 32767 with r = rand() & 0x7FFF, on unsigned
+// 32-bit numbers; max+1 comes out only for r = 32767.
+void VyrScriptEngine::DoRandom()
+{
+    int Min = GetTokenInt(2);
+    int Max = GetTokenInt(3);
+    uint32_t r = uint32_t(rand() & 0x7FFF);
+    uint32_t Range = uint32_t(Max) - uint32_t(Min) + 1u;
+    uint32_t Offset = (r * Range) / 32767u;
+    int Value = int(int32_t(uint32_t(Min) + Offset));
+    if (pVariableList)
+        pVariableList->SetVariable(Tokens.GetAt(1), Value);
+}
+
+// --- jumps -------------------------------------------------------------------------------
+
+int VyrScriptEngine::DoMultiJump(int Gosub)
+{
+    const int n = Tokens.GetCount();
+    int Index = n >= 2 ? GetTokenInt(1) : 0;
+    if (Index < 1 || Index > n - 2) {
+        ReportSyntaxError("invalid number of arguments");
+        return VYR_CMD_DONE;
+    }
+    const char* pTarget = Tokens.GetAt(Index + 1);
+    if (Gosub) {
+        if (CallDepthExceeded())
+            return VYR_CMD_ERROR;
+        if (GosubLabel(pTarget, 0) != OK)
+            ReportSyntaxError1("Label '%s' not found", pTarget);
+    } else if (GotoLabel(pTarget) != OK) {
+        ReportSyntaxError1("Label '%s' not found", pTarget);
+    }
+    return VYR_CMD_DONE;
+}
+
+int VyrScriptEngine::DoReturn()
+{
+    ReturnCode = Tokens.GetCount() >= 2 ? GetTokenInt(1) : 0;
+    CallFrame Frame;
+    if (PopFrame(Frame) != OK) {
+        ReportSyntaxError("pop with empty call-stack");
+        return VYR_CMD_ERROR;
+    }
+    if (Frame.Flag == 1 || CallStackDepth == 0)
+        return VYR_CMD_ENDOFRUN;
+    return VYR_CMD_DONE;
+}
+
+// --- messages and printing ---------------------------------------------------------------
+
+void VyrScriptEngine::DoSendMessage()
+{
+    const int n = Tokens.GetCount();
+    if (n != 3 && n != 4) {
+        ReportParameterError(4);
+        return;
+    }
+    int Delay = n == 4 ? GetTokenInt(3) : 0;
+    if (pMessageQueue)
+        pMessageQueue->QueueMessage(Tokens.GetAt(1), Tokens.GetAt(2), unsigned(Delay));
+}
+
+void VyrScriptEngine::DoPrint()
+{
+    if (!PrintFunc)
+        return;
+    char Line[VYR_SCRIPT_PRINTLINE_LEN];
+    size_t Used = 0;
+    Line[0] = 0;
+    auto Append = [&](const char* pText, int Space) {
+        size_t Len = strlen(pText);
+        size_t Room = sizeof(Line) - 1 - Used;
+        if (Len > Room)
+            Len = Room;
+        memcpy(Line + Used, pText, Len);
+        Used += Len;
+        if (Space && Used < sizeof(Line) - 1)
+            Line[Used++] = ' ';
+        Line[Used] = 0;
+    };
+    for (int i = 1; i < Tokens.GetCount(); i++) {
+        const char* pToken = Tokens.GetAt(i);
+        int Value = 0;
+        if (pToken[0] == '"') {
+            Append(pToken, 1);
+        } else if (ReadInt(pToken, Value)) {
+            char Number[16];
+            snprintf(Number, sizeof(Number), "%d", Value);
+            Append(Number, 1);
+        } else {
+            const char* pValue = pVariableList ? pVariableList->GetVariableValue(pToken, 0) : nullptr;
+            Append(pValue && *pValue ? pValue : pToken, 0);
+        }
+    }
+    Print(Line);
+}

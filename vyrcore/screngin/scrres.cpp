@@ -1,0 +1,53 @@
+// scrres.cpp -- loading a script resource from a world's archives through the resource manager.
+// Builds on: screngin.h and the resource manager, which hands the script text over to the
+// engine (cache time "detach") so that the engine owns and frees it.
+#include "vyrcore/screngin/screngin.h"
+
+#include "vyrcore/error/report.h"
+
+#if __has_include("vyrcore/resmanag/resmanag.h")
+#include "vyrcore/resmanag/resmanag.h"
+#define VYR_SCRIPT_HAVE_RESMANAG 1
+#endif
+
+#include <stdlib.h>
+#include <string.h>
+
+enumOK VyrScriptEngine::Create(unsigned int NewScriptID, VyrResourceManager* pResMan)
+{
+    Clear();
+    if (LogFile) {
+        char Line[1024];
+        Log(VyrFormatProtocol(Line, int(sizeof(Line)), __PRETTY_FUNCTION__, "this=%p, NewScriptID = $%X (%d)\n",
+                              static_cast<void*>(this), NewScriptID, int(NewScriptID)));
+    }
+    char* pText = nullptr;
+#ifdef VYR_SCRIPT_HAVE_RESMANAG
+    if (pResMan)
+        pText = static_cast<char*>(pResMan->GetResource(NewScriptID, VYR_CACHETIME_DETACH));
+#else
+    (void)pResMan;
+#endif
+    if (!pText) {
+        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "VyrScriptEngine cannot load script $%X (%d)",
+                   NewScriptID, int(NewScriptID));
+        return NOT_OK;
+    }
+    pScript = pText;
+    ScriptID = NewScriptID;
+    OwnScript = 1;
+    pCurrent = pScript;
+    IfDepth = 0;
+    if (PrepareScript() != OK) {
+        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "VyrScriptEngine cannot prepare script $%X (%d)",
+                   NewScriptID, int(NewScriptID));
+        Clear();
+        return NOT_OK;
+    }
+    if (LogFile) {
+        char Line[1024];
+        Log(VyrFormatProtocol(Line, int(sizeof(Line)), __PRETTY_FUNCTION__, "Script $%X (%d) seems to be valid\n",
+                              NewScriptID, int(NewScriptID)));
+    }
+    return OK;
+}
