@@ -92,6 +92,7 @@ VyrKernel::VyrKernel()
     // A new kernel starts with the flag down, also when an earlier kernel of this process
     // ended by raising it.
     m_staticExitFlag = 0;
+    m_LastKeepAlive = 0;
 }
 
 VyrKernel::~VyrKernel()
@@ -156,6 +157,10 @@ enumOK VyrKernel::Create(VyrInstanceInfo* pInstanceInfo, VyrStartupInfo* pStartu
     if (pStartupInfo) {
         if (pStartupInfo->m_pOutputHandlerClass) {
             m_pOutputHandlerType = VyrObjectType::GetType(pStartupInfo->m_pOutputHandlerClass, 1);
+            // A class of another kind is no output handler either: creating it would make an
+            // object that the kernel must never drive as one.
+            if (m_pOutputHandlerType && !m_pOutputHandlerType->IsKindOf(VyrOutputHandler::m_pClassType))
+                m_pOutputHandlerType = nullptr;
             if (!m_pOutputHandlerType) {
                 VYR_ASSERT_MSG(m_pOutputHandlerType != nullptr, "VyrKernel cannot find desired VyrOutputHandler class");
                 VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "Cannot find output handler '%s'",
@@ -185,11 +190,9 @@ enumOK VyrKernel::Create(VyrInstanceInfo* pInstanceInfo, VyrStartupInfo* pStartu
                                               : new (std::nothrow) VyrOutputHandler;
     if (!pObject)
         return NOT_OK;
-    // A class of another kind must never be driven as an output handler.
+    // A factory that makes an object of another kind: never drive it as an output handler.
     if (!VYR_ASSERT_MSG(pObject->IsKindOf(VyrOutputHandler::m_pClassType),
                         "global_pOutputHandler->IsKindOf((VyrOutputHandler::m_pClassType))")) {
-        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "Cannot find output handler '%s'",
-                   pObject->GetTypeName());
         delete pObject;
         return NOT_OK;
     }
