@@ -338,10 +338,12 @@ int VyrScriptEngine::NextToken()
 int VyrScriptEngine::GatherCommand()
 {
     Tokens.RemoveAll();
+    m_bTokenError = 0;
     for (;;) {
         int Before = Tokens.GetCount();
         int r = NextToken();
         if (r == 0) {
+            m_bTokenError = 1;
             if (Tokens.GetCount() == 0)
                 ReportSyntaxError("invalid command");
             else
@@ -541,6 +543,8 @@ int VyrScriptEngine::CheckCommands()
             Errors++;
             if (!pCurrent)
                 break;
+            if (!m_bTokenError)
+                continue;  // the position is behind a whole token: read on from there
             const char* pSemi = strchr(pCurrent, ';');
             if (!pSemi)
                 break;

@@ -203,6 +203,7 @@ private:
     int BreakFlag;
     int NeverBreakFlag;
     int m_bCheckingOnly;  // set while CheckCommands reads the whole text
+    int m_bTokenError;    // the last failed command stopped inside a token
 
     static VyrScriptTracer* m_pDebugger;
     static int m_staticBreakFlag;
