@@ -5,6 +5,7 @@
 // instance record and the report macros.
 #include "vyrcore/utils/paths.h"
 #include "vyrcore/error/report.h"
+#include "vyrcore/kernel/kernel.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -14,7 +15,13 @@ const int VYR_WORK_PATH_LENGTH = 512;
 
 // The running program's path: argv[0] of the kernel's instance record when a kernel runs,
 // else the module file name the platform reports.
-const char* ProgramPath() { return VyrPlatformGetModuleFileName(); }
+const char* ProgramPath()
+{
+    VyrInstanceInfo* pInfo = global_pKernel ? global_pKernel->GetInstanceInfo() : nullptr;
+    if (pInfo && pInfo->m_argc > 0 && pInfo->m_argv && pInfo->m_argv[0])
+        return pInfo->m_argv[0];
+    return VyrPlatformGetModuleFileName();
+}
 
 // Appends text to a work path of VYR_WORK_PATH_LENGTH; 0 when it does not fit.
 int Append(char* pPath, const char* pText)
