@@ -1,0 +1,536 @@
+// vyrwad.cpp -- the archive tool: packs a folder or a manifest of files into a ".wad" archive
+// and lists, extracts and verifies archives. Builds on the archive writer (tools/wadlib) for
+// writing and on the engine's own reader (VyrDiskArchive) for everything else, so that what
+// vyrwad accepts is exactly what the engine accepts.
+#include "tools/wadlib/wadwrite.h"
+#include "vyrcore/compress/compress.h"
+#include "vyrcore/diskarch/diskarch.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const static_Usage =
+    "usage: vyrwad <command> ...\n"
+    "\n"
+    "  vyrwad create OUT.wad FOLDER|MANIFEST [--store] [--startup ID]\n"
+    "      Packs resources into an archive. In a FOLDER every file is named by its resource\n"
+    "      ID, decimal or 0x-hex, with or without an extension (\"100\", \"101.scr\",\n"
+    "      \"0x200.bmp\"); files whose names begin with '.' are skipped. A MANIFEST is a text\n"
+    "      file with one resource per line:\n"
+    "          ID  PATH  [compress|store]\n"
+    "          startup ID\n"
+    "      PATH is relative to the manifest's folder (quote it when it holds blanks); '#'\n"
+    "      starts a comment. Every entry is compressed where that makes it smaller, unless\n"
+    "      --store is given or the line says \"store\". --startup (or a \"startup\" line) sets\n"
+    "      the ID of the world script the engine starts with.\n"
+    "  vyrwad list ARCHIVE.wad\n"
+    "      Shows the header and every entry (ID, offset, stored length, compressed or not).\n"
+    "  vyrwad extract ARCHIVE.wad FOLDER\n"
+    "      Writes every resource, expanded, to FOLDER/ID (the folder is created).\n"
+    "  vyrwad verify ARCHIVE.wad\n"
+    "      Opens the archive with the engine's reader, runs its consistency check and loads\n"
+    "      every entry, expanding the compressed ones. Exit status 0 when all is well.\n"
+    "  vyrwad --help\n"
+    "\n"
+    "Resource IDs 0, 0xCDCDCDCD, 0xDDDDDDDD and 0xFFFFFFFF are reserved.\n";
+
+int Fail(const std::string& Message)
+{
+    fprintf(stderr, "vyrwad: %s\n", Message.c_str());
+    return 1;
+}
+
+// Decimal or 0x-hex, the whole text, within 32 bits.
+bool ParseID(const std::string& Text, uint32_t& ID)
+{
+    if (Text.empty())
+        return false;
+    int Base = 10;
+    size_t Start = 0;
+    if (Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X')) {
+        Base = 16;
+        Start = 2;
+    }
+    uint64_t Value = 0;
+    for (size_t i = Start; i < Text.size(); i++) {
+        char c = Text[i];
+        int Digit;
+        if (c >= '0' && c <= '9')
+            Digit = c - '0';
+        else if (Base == 16 && c >= 'a' && c <= 'f')
+            Digit = c - 'a' + 10;
+        else if (Base == 16 && c >= 'A' && c <= 'F')
+            Digit = c - 'A' + 10;
+        else
+            return false;
+        Value = Value * uint64_t(Base) + uint64_t(Digit);
+        if (Value > 0xFFFFFFFFull)
+            return false;
+    }
+    ID = uint32_t(Value);
+    return true;
+}
+
+bool ReadWholeFile(const std::string& Path, std::vector<unsigned char>& Data, std::string& Error)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(Path, ec)) {
+        Error = "cannot read '" + Path + "': not a regular file";
+        return false;
+    }
+    uintmax_t Size = fs::file_size(Path, ec);
+    if (ec) {
+        Error = "cannot read '" + Path + "': " + ec.message();
+        return false;
+    }
+    if (Size > 0xFFFFFFFFull - VYR_DISKARCHIVE_HEADER_SIZE - VYR_DISKARCHIVE_DIRENTRY_SIZE) {
+        Error = "'" + Path + "' is too large for an archive (" + std::to_string(Size) + " bytes; blocks are limited to 4 GB)";
+        return false;
+    }
+    FILE* f = fopen(Path.c_str(), "rb");
+    if (!f) {
+        Error = "cannot read '" + Path + "': " + strerror(errno);
+        return false;
+    }
+    Data.resize(size_t(Size));
+    size_t Got = Size ? fread(Data.data(), 1, Data.size(), f) : 0;
+    fclose(f);
+    if (Got != Data.size()) {
+        Error = "cannot read '" + Path + "': short read";
+        return false;
+    }
+    return true;
+}
+
+bool AddFile(VyrWadWriter& Writer, uint32_t ID, const std::string& Path, bool bCompress, const std::string& Where,
+             std::string& Error)
+{
+    std::vector<unsigned char> Data;
+    if (!ReadWholeFile(Path, Data, Error))
+        return false;
+    std::string Why;
+    if (!Writer.Add(ID, Data.data(), Data.size(), bCompress, Why)) {
+        Error = Where + ": " + Why;
+        return false;
+    }
+    return true;
+}
+
+bool CollectFolder(VyrWadWriter& Writer, const std::string& Folder, bool bCompress, std::string& Error)
+{
+    std::error_code ec;
+    std::vector<fs::path> Files;
+    for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec))
+        Files.push_back(it->path());
+    if (ec) {
+        Error = "cannot read folder '" + Folder + "': " + ec.message();
+        return false;
+    }
+    std::sort(Files.begin(), Files.end());
+    for (const fs::path& p : Files) {
+        std::string Name = p.filename().string();
+        if (Name.empty() || Name[0] == '.')
+            continue;
+        if (fs::is_directory(p, ec)) {
+            Error = "'" + p.string() + "' is a folder; resources are the files directly inside '" + Folder + "'";
+            return false;
+        }
+        std::string Stem = Name.substr(0, Name.find('.'));
+        uint32_t ID;
+        if (!ParseID(Stem, ID)) {
+            Error = "cannot tell the resource ID of '" + p.string() +
+                    "': name the file by its ID (\"100\", \"100.scr\", \"0x64.scr\") or use a manifest";
+            return false;
+        }
+        if (!AddFile(Writer, ID, p.string(), bCompress, p.string(), Error))
+            return false;
+    }
+    return true;
+}
+
+// Splits a manifest line into words; a word may be quoted to hold blanks.
+bool SplitWords(const std::string& Line, std::vector<std::string>& Words)
+{
+    Words.clear();
+    size_t i = 0;
+    while (i < Line.size()) {
+        while (i < Line.size() && (Line[i] == ' ' || Line[i] == '\t' || Line[i] == '\r'))
+            i++;
+        if (i >= Line.size() || Line[i] == '#')
+            break;
+        std::string Word;
+        if (Line[i] == '"') {
+            size_t Close = Line.find('"', i + 1);
+            if (Close == std::string::npos)
+                return false;
+            Word = Line.substr(i + 1, Close - i - 1);
+            i = Close + 1;
+        } else {
+            while (i < Line.size() && Line[i] != ' ' && Line[i] != '\t' && Line[i] != '\r')
+                Word += Line[i++];
+        }
+        Words.push_back(Word);
+    }
+    return true;
+}
+
+bool CollectManifest(VyrWadWriter& Writer, const std::string& Manifest, bool bCompress, bool& bStartupSet,
+                     std::string& Error)
+{
+    std::vector<unsigned char> Text;
+    if (!ReadWholeFile(Manifest, Text, Error))
+        return false;
+    fs::path Base = fs::path(Manifest).parent_path();
+    std::string All(Text.begin(), Text.end());
+    size_t Start = 0;
+    int LineNo = 0;
+    while (Start <= All.size()) {
+        size_t End = All.find('\n', Start);
+        if (End == std::string::npos)
+            End = All.size();
+        std::string Line = All.substr(Start, End - Start);
+        Start = End + 1;
+        LineNo++;
+        std::string Where = Manifest + ":" + std::to_string(LineNo);
+        std::vector<std::string> Words;
+        if (!SplitWords(Line, Words)) {
+            Error = Where + ": unterminated quote";
+            return false;
+        }
+        if (Words.empty())
+            continue;
+        uint32_t ID;
+        if (Words[0] == "startup") {
+            if (Words.size() != 2 || !ParseID(Words[1], ID)) {
+                Error = Where + ": expected \"startup ID\"";
+                return false;
+            }
+            Writer.SetStartupID(ID);
+            bStartupSet = true;
+            continue;
+        }
+        if (!ParseID(Words[0], ID)) {
+            Error = Where + ": '" + Words[0] + "' is not a resource ID (decimal or 0x-hex)";
+            return false;
+        }
+        if (Words.size() < 2 || Words.size() > 3) {
+            Error = Where + ": expected \"ID PATH [compress|store]\"";
+            return false;
+        }
+        bool bEntryCompress = bCompress;
+        if (Words.size() == 3) {
+            if (Words[2] == "compress")
+                bEntryCompress = true;
+            else if (Words[2] == "store")
+                bEntryCompress = false;
+            else {
+                Error = Where + ": unknown option '" + Words[2] + "' (compress or store)";
+                return false;
+            }
+        }
+        fs::path File = Words[1];
+        if (File.is_relative())
+            File = Base / File;
+        if (!AddFile(Writer, ID, File.string(), bEntryCompress, Where, Error))
+            return false;
+    }
+    return true;
+}
+
+struct ProgressState {
+    int LastPercent;
+};
+
+void ShowProgress(uint64_t Done, uint64_t Total, void* pUser)
+{
+    ProgressState* s = static_cast<ProgressState*>(pUser);
+    int Percent = Total ? int(Done * 100 / Total) : 100;
+    if (Percent / 5 != s->LastPercent / 5 || Done == Total) {
+        fprintf(stderr, "\rvyrwad: packing %3d%%", Percent);
+        if (Done == Total)
+            fprintf(stderr, "\n");
+        fflush(stderr);
+        s->LastPercent = Percent;
+    }
+}
+
+int Create(int argc, char** argv)
+{
+    std::string Out, Input;
+    bool bCompress = true;
+    bool bStartupSet = false;
+    uint32_t Startup = 0;
+    for (int i = 0; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--store")
+            bCompress = false;
+        else if (a == "--startup") {
+            if (i + 1 >= argc || !ParseID(argv[i + 1], Startup))
+                return Fail("--startup needs a resource ID");
+            bStartupSet = true;
+            i++;
+        } else if (!a.empty() && a[0] == '-')
+            return Fail("unknown option '" + a + "' (see vyrwad --help)");
+        else if (Out.empty())
+            Out = a;
+        else if (Input.empty())
+            Input = a;
+        else
+            return Fail("too many arguments (see vyrwad --help)");
+    }
+    if (Out.empty() || Input.empty())
+        return Fail("usage: vyrwad create OUT.wad FOLDER|MANIFEST [--store] [--startup ID]");
+
+    VyrWadWriter Writer;
+    std::string Error;
+    std::error_code ec;
+    bool bManifestStartup = false;
+    if (fs::is_directory(Input, ec)) {
+        if (!CollectFolder(Writer, Input, bCompress, Error))
+            return Fail(Error);
+    } else if (fs::exists(Input, ec)) {
+        if (!CollectManifest(Writer, Input, bCompress, bManifestStartup, Error))
+            return Fail(Error);
+    } else {
+        return Fail("cannot read '" + Input + "': no such file or folder");
+    }
+    if (bStartupSet)
+        Writer.SetStartupID(Startup);
+    if (Writer.GetStartupID() != 0 && !VyrIsValidResourceID(Writer.GetStartupID()))
+        return Fail("the startup ID is a reserved value");
+    if (Writer.GetEntries().empty())
+        return Fail("no resources found in '" + Input + "'");
+
+    uint64_t Total = 0;
+    for (const VyrWadWriter::Entry& e : Writer.GetEntries())
+        Total += e.Data.size();
+    ProgressState Progress = {-5};
+    if (Total >= (4u << 20))
+        Writer.SetProgress(ShowProgress, &Progress);
+    if (!Writer.WriteFile(Out, Error))
+        return Fail(Error);
+
+    uint64_t Stored = 0;
+    size_t Compressed = 0;
+    for (const VyrWadWriter::Entry& e : Writer.GetEntries()) {
+        Stored += e.StoredLength;
+        Compressed += e.bStoredCompressed ? 1 : 0;
+    }
+    printf("%s: %zu resources, %llu bytes stored for %llu (%zu compressed), startup ID %u\n", Out.c_str(),
+           Writer.GetEntries().size(), (unsigned long long)Stored, (unsigned long long)Total, Compressed,
+           Writer.GetStartupID());
+    return 0;
+}
+
+// Reading goes through the engine's reader. Its messages reach standard error through this
+// hook, which also counts them so that verify can fail on any of them.
+int static_MessageCount = 0;
+bool static_bQuiet = false;
+
+enumVyrDialogChoice CountReport(enumVyrDialogKind Kind, const char* pText, void*)
+{
+    if (static_bQuiet)
+        return VYR_DIALOG_CONTINUE;
+    fprintf(stderr, "%s\n", pText ? pText : "");
+    if (Kind != VYR_DIALOG_MESSAGE)
+        static_MessageCount++;
+    return VYR_DIALOG_CONTINUE;
+}
+void ShowBox(const char* pTitle, const char* pText, void*) { fprintf(stderr, "%s: %s\n", pTitle, pText); }
+
+// Opens an archive read-only; the access log the reader keeps beside it is removed again when
+// this run created it.
+class ArchiveReader {
+public:
+    explicit ArchiveReader(const std::string& Path) : m_Path(Path)
+    {
+        m_Hook.pReport = CountReport;
+        m_Hook.pMessageBox = ShowBox;
+        m_Hook.pUser = 0;
+        m_pPrevious = VyrPlatformSetDialogHook(&m_Hook);
+        std::error_code ec;
+        fs::path Log = fs::path(Path).replace_extension(".log");
+        m_LogPath = Log.string();
+        m_bLogExisted = fs::exists(Log, ec);
+        m_Archive.Create();
+        m_bOpen = fs::is_regular_file(Path, ec) && m_Archive.Open(Path.c_str(), DISKARCHIVE_FLAG_READ) != 0;
+    }
+    ~ArchiveReader()
+    {
+        m_Archive.Destroy();
+        std::error_code ec;
+        if (!m_bLogExisted && fs::path(m_Path).extension() != ".log")
+            fs::remove(m_LogPath, ec);
+        VyrPlatformSetDialogHook(m_pPrevious);
+    }
+    bool IsOpen() const { return m_bOpen; }
+    VyrDiskArchive& Archive() { return m_Archive; }
+
+private:
+    std::string m_Path;
+    std::string m_LogPath;
+    bool m_bLogExisted;
+    bool m_bOpen;
+    VyrDiskArchive m_Archive;
+    VyrDialogHook m_Hook;
+    const VyrDialogHook* m_pPrevious;
+};
+
+// Reads the first bytes of a stored block: compressed blocks carry the marker and their
+// expanded size there. The ranged load refuses a compressed block once it has read it, which
+// is exactly the answer wanted here, so its refusal is not shown.
+bool ReadBlockHead(VyrDiskArchive& Archive, unsigned Index, const VyrDiskArchiveDirEntry& e,
+                   unsigned char (&Head)[VYR_COMPRESS_HEADER_SIZE])
+{
+    memset(Head, 0, sizeof(Head));
+    if (e.m_Length < VYR_COMPRESS_HEADER_SIZE)
+        return false;
+    VyrDiskArchiveHandle h = {Archive.GetArchiveID(), Index, e.m_Length};
+    static_bQuiet = true;
+    Archive.LoadFromHandle(Head, h, 0, VYR_COMPRESS_HEADER_SIZE);
+    static_bQuiet = false;
+    return VyrCompressionCodec::IsCompressed(Head, VYR_COMPRESS_HEADER_SIZE) != 0;
+}
+
+int List(const std::string& Path)
+{
+    ArchiveReader Reader(Path);
+    if (!Reader.IsOpen())
+        return Fail("cannot open archive '" + Path + "'");
+    VyrDiskArchive& a = Reader.Archive();
+    const VyrDiskArchiveHeader* h = a.GetHeader();
+    VyrDiskArchiveDirEntry* pDir = 0;
+    unsigned Count = 0;
+    a.GetDirectory(pDir, Count, 0);
+    printf("archive %s: version %d, %u entries, %u bytes, startup ID %u\n", Path.c_str(), int(h->m_Version), Count,
+           h->m_TotalSize, h->m_StartupID);
+    printf("%10s %10s %10s %10s  %s\n", "ID", "hex", "offset", "stored", "form");
+    for (unsigned i = 0; i < Count; i++) {
+        const VyrDiskArchiveDirEntry& e = pDir[i];
+        unsigned char Head[VYR_COMPRESS_HEADER_SIZE];
+        if (ReadBlockHead(a, i, e, Head)) {
+            printf("%10u %#10x %10u %10u  compressed, %u bytes expanded\n", e.m_ID, e.m_ID, e.m_Offset, e.m_Length,
+                   VyrCompressionCodec::GetOriginalSize(Head));
+        } else {
+            printf("%10u %#10x %10u %10u  stored\n", e.m_ID, e.m_ID, e.m_Offset, e.m_Length);
+        }
+    }
+    return 0;
+}
+
+int Extract(const std::string& Path, const std::string& Folder)
+{
+    ArchiveReader Reader(Path);
+    if (!Reader.IsOpen())
+        return Fail("cannot open archive '" + Path + "'");
+    std::error_code ec;
+    fs::create_directories(Folder, ec);
+    if (ec)
+        return Fail("cannot create folder '" + Folder + "': " + ec.message());
+    VyrDiskArchive& a = Reader.Archive();
+    VyrDiskArchiveDirEntry* pDir = 0;
+    unsigned Count = 0;
+    a.GetDirectory(pDir, Count, 0);
+    int Failed = 0;
+    for (unsigned i = 0; i < Count; i++) {
+        uint32_t ID = pDir[i].m_ID;
+        VyrDiskArchiveHandle h = {a.GetArchiveID(), i, pDir[i].m_Length};
+        void* pData = a.LoadFromHandle(h);
+        if (!pData) {
+            fprintf(stderr, "vyrwad: cannot load resource %u\n", ID);
+            Failed++;
+            continue;
+        }
+        std::string Out = (fs::path(Folder) / std::to_string(ID)).string();
+        FILE* f = fopen(Out.c_str(), "wb");
+        bool bOk = f && fwrite(pData, 1, h.m_BlockSize, f) == h.m_BlockSize;
+        if (f)
+            bOk = (fclose(f) == 0) && bOk;
+        free(pData);
+        if (!bOk) {
+            fprintf(stderr, "vyrwad: cannot write '%s': %s\n", Out.c_str(), strerror(errno));
+            Failed++;
+        }
+    }
+    printf("%s: %u resources extracted to %s%s\n", Path.c_str(), Count - unsigned(Failed), Folder.c_str(),
+           Failed ? " (some failed)" : "");
+    return Failed ? 1 : 0;
+}
+
+int Verify(const std::string& Path)
+{
+    ArchiveReader Reader(Path);
+    if (!Reader.IsOpen())
+        return Fail("cannot open archive '" + Path + "'");
+    VyrDiskArchive& a = Reader.Archive();
+    int Problems = 0;
+    if (static_MessageCount != 0)
+        Problems++;
+    if (!a.IsValid(1)) {
+        fprintf(stderr, "vyrwad: %s fails the consistency check\n", Path.c_str());
+        Problems++;
+    }
+    VyrDiskArchiveDirEntry* pDir = 0;
+    unsigned Count = 0;
+    a.GetDirectory(pDir, Count, 0);
+    unsigned Compressed = 0;
+    for (unsigned i = 0; i < Count; i++) {
+        VyrDiskArchiveHandle h = {a.GetArchiveID(), i, pDir[i].m_Length};
+        int Before = static_MessageCount;
+        void* pData = a.LoadFromHandle(h);
+        if (!pData || static_MessageCount != Before) {
+            fprintf(stderr, "vyrwad: resource %u (entry %u) cannot be loaded\n", pDir[i].m_ID, i);
+            Problems++;
+        }
+        unsigned char Head[VYR_COMPRESS_HEADER_SIZE];
+        if (pData && ReadBlockHead(a, i, pDir[i], Head))
+            Compressed++;
+        free(pData);
+    }
+    if (static_MessageCount != 0 && Problems == 0)
+        Problems++;
+    if (Problems) {
+        fprintf(stderr, "vyrwad: %s: FAILED (%d problem%s)\n", Path.c_str(), Problems, Problems == 1 ? "" : "s");
+        return 1;
+    }
+    printf("%s: OK, %u entries (%u compressed, all expanded), startup ID %u\n", Path.c_str(), Count, Compressed,
+           a.GetStartupID(0));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Fail("no command given (see vyrwad --help)");
+    std::string Command = argv[1];
+    if (Command == "--help" || Command == "-h" || Command == "help") {
+        fputs(static_Usage, stdout);
+        return 0;
+    }
+    if (Command == "create")
+        return Create(argc - 2, argv + 2);
+    if (Command == "list" || Command == "verify") {
+        if (argc != 3)
+            return Fail("usage: vyrwad " + Command + " ARCHIVE.wad");
+        return Command == "list" ? List(argv[2]) : Verify(argv[2]);
+    }
+    if (Command == "extract") {
+        if (argc != 4)
+            return Fail("usage: vyrwad extract ARCHIVE.wad FOLDER");
+        return Extract(argv[2], argv[3]);
+    }
+    return Fail("unknown command '" + Command + "' (see vyrwad --help)");
+}
