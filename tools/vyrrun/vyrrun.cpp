@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -49,14 +50,26 @@ bool ParseCount(const char* pText, unsigned long& value)
     return true;
 }
 
-void PrintLog(const char* pWhat, const char* pPath)
+// A log name as the user can open it from anywhere: relative names are completed with the
+// directory the engine ran in.
+std::string FullPath(const std::string& path)
 {
-    if (!pPath || !*pPath) {
+    if (path.empty() || path[0] == '/')
+        return path;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof(cwd)))
+        return path;
+    return std::string(cwd) + "/" + (path.compare(0, 2, "./") == 0 ? path.substr(2) : path);
+}
+
+void PrintLog(const char* pWhat, const std::string& path)
+{
+    if (path.empty()) {
         printf("vyrrun: %-13s standard error\n", pWhat);
         return;
     }
-    const char* pState = VyrPlatformFileExists(pPath) ? "" : " (not written: nothing to log)";
-    printf("vyrrun: %-13s %s%s\n", pWhat, pPath, pState);
+    const char* pState = VyrPlatformFileExists(path.c_str()) ? "" : " (not written: nothing to log)";
+    printf("vyrrun: %-13s %s%s\n", pWhat, FullPath(path).c_str(), pState);
 }
 
 }  // namespace
@@ -136,11 +149,11 @@ int main(int argc, char** argv)
     }
     enumOK shutdown = VyrShutdown();
 
-    PrintLog("error log:", errorLog.c_str());
-    PrintLog("config log:", configLog.c_str());
+    PrintLog("error log:", errorLog);
+    PrintLog("config log:", configLog);
     if (debugLog.empty())
         printf("vyrrun: %-13s standard error (DEBUGLEVEL is 0)\n", "debug log:");
     else
-        PrintLog("debug log:", debugLog.c_str());
+        PrintLog("debug log:", debugLog);
     return (result == OK && shutdown == OK) ? 0 : 1;
 }
