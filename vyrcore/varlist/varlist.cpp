@@ -290,12 +290,8 @@ VyrVariableBucketEntry* VyrVariableList::GetVariableEntry(const char* Name, int 
 
 void VyrVariableList::ReportError(const char* Text)
 {
-#ifdef VARLIST_HAVE_ENGINE
     if (m_pScriptEngine)
         m_pScriptEngine->ReportSyntaxError(Text);
-#else
-    (void)Text;
-#endif
 }
 
 void VyrVariableList::ReportError1(const char* Format, const char* Arg)
