@@ -1,0 +1,263 @@
+// vyrasset.cpp -- the asset converter's command line: parses the commands and options and hands
+// the work to the converters of tools/assetlib.
+#include "tools/assetlib/convert.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+static const char* const kUsage =
+    "usage: vyrasset COMMAND [options] INPUT OUTPUT\n"
+    "\n"
+    "commands:\n"
+    "  palette INPUT OUTPUT     palette record (\"CMAP\") from a PNG (an indexed file's own\n"
+    "                           colours, otherwise its colours reduced to at most --colors)\n"
+    "                           or from a text file of colours (#rrggbb or r,g,b)\n"
+    "      --colors N           most colours to keep, 1..256 (default 256)\n"
+    "  bitmap INPUT.png OUTPUT  bitmap record (\"BMAP\") mapped onto a palette by closest colour\n"
+    "      --palette FILE       the palette record to map onto (required)\n"
+    "      --key N              transparent pixel value, a palette index (default 0); opaque\n"
+    "                           pixels never take it unless --encoding alpha\n"
+    "      --encoding E         none (default), key (key-colour RLE) or alpha (transparency RLE)\n"
+    "      --alpha N            pixels with alpha below N are transparent (default 128)\n"
+    "      --private            keep the picture's own colours as a private palette with a\n"
+    "                           translation table onto --palette\n"
+    "  font INPUT.ttf OUTPUT    bitmap font record from a TrueType font (ink = mask byte 0)\n"
+    "      --size N             pixel size (default 16)\n"
+    "      --first N --last N   character range, within 0..127 (default 32..126)\n"
+    "  png INPUT OUTPUT.png     a bitmap record (with --palette FILE unless it has its own\n"
+    "                           colours) or a screenshot BMP back to a PNG; transparent pixels\n"
+    "                           become transparent\n"
+    "\n"
+    "Exit status: 0 on success, 1 on bad input, 2 on a bad command line.\n";
+
+namespace {
+
+struct Args {
+    std::vector<std::string> Positional;
+    std::map<std::string, std::string> Values;
+    std::map<std::string, bool> Flags;
+};
+
+int Usage(const std::string& message)
+{
+    fprintf(stderr, "vyrasset: %s\n(vyrasset --help shows the commands)\n", message.c_str());
+    return 2;
+}
+
+int Fail(const std::string& message)
+{
+    fprintf(stderr, "vyrasset: %s\n", message.c_str());
+    return 1;
+}
+
+bool ParseInt(const std::string& text, int lo, int hi, int& value)
+{
+    if (text.empty())
+        return false;
+    char* pEnd = 0;
+    errno = 0;
+    long v = strtol(text.c_str(), &pEnd, 0);
+    if (*pEnd || errno || v < lo || v > hi)
+        return false;
+    value = int(v);
+    return true;
+}
+
+bool HasSuffix(const std::string& s, const char* suffix)
+{
+    size_t n = strlen(suffix);
+    if (s.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (tolower((unsigned char)s[s.size() - n + i]) != suffix[i])
+            return false;
+    return true;
+}
+
+// Reads a palette record and checks it with the engine's own test.
+bool LoadPalette(const std::string& path, VyrBytes& data, std::string& error)
+{
+    if (!VyrReadFile(path, data, error))
+        return false;
+    // The marker first, so that a file of another kind gets a plain answer.
+    if (data.size() < VyrRgbPalette::HEADER_SIZE || memcmp(data.data(), "CMAP", 4) != 0 ||
+        !VyrRgbPalette::IsValid(reinterpret_cast<VyrRgbPalette*>(data.data()), unsigned(data.size()))) {
+        error = "'" + path + "' is not a valid palette record";
+        return false;
+    }
+    return true;
+}
+
+int Palette(Args& a)
+{
+    int maxColors = 256;
+    if (a.Values.count("colors") && !ParseInt(a.Values["colors"], 1, 256, maxColors))
+        return Usage("--colors takes a number from 1 to 256");
+    std::string error;
+    std::vector<VyrRgbColor> colors;
+    const std::string& in = a.Positional[0];
+    VyrImage image;
+    if (HasSuffix(in, ".png")) {
+        if (!VyrReadPng(in, image, error) || !VyrPaletteFromImage(image, maxColors, colors, error))
+            return Fail(error);
+    } else {
+        VyrBytes text;
+        if (!VyrReadFile(in, text, error))
+            return Fail(error);
+        if (!VyrPaletteFromText(std::string(text.begin(), text.end()), colors, error))
+            return Fail(in + ": " + error);
+        if (int(colors.size()) > maxColors)
+            return Fail(in + ": the list has more than " + std::to_string(maxColors) + " colours");
+    }
+    if (!VyrWriteFile(a.Positional[1], VyrWritePalette(colors), error))
+        return Fail(error);
+    printf("%s: palette of %zu colours\n", a.Positional[1].c_str(), colors.size());
+    return 0;
+}
+
+int Bitmap(Args& a)
+{
+    VyrBitmapOptions options;
+    if (!a.Values.count("palette"))
+        return Usage("bitmap needs --palette FILE");
+    if (a.Values.count("key") && !ParseInt(a.Values["key"], 0, 255, options.KeyColor))
+        return Usage("--key takes a palette index from 0 to 255");
+    if (a.Values.count("alpha") && !ParseInt(a.Values["alpha"], 1, 256, options.AlphaThreshold))
+        return Usage("--alpha takes a number from 1 to 256");
+    std::string e = a.Values.count("encoding") ? a.Values["encoding"] : "none";
+    if (e == "none")
+        options.Encoding = VYR_ENCODING_NONE;
+    else if (e == "key")
+        options.Encoding = VYR_ENCODING_RLE_KEY;
+    else if (e == "alpha")
+        options.Encoding = VYR_ENCODING_RLE_TRANSPARENT;
+    else
+        return Usage("--encoding is none, key or alpha");
+    options.PrivatePalette = a.Flags["private"];
+    std::string error;
+    VyrBytes palette, record;
+    VyrImage image;
+    if (!LoadPalette(a.Values["palette"], palette, error) || !VyrReadPng(a.Positional[0], image, error) ||
+        !VyrBitmapFromImage(image, reinterpret_cast<const VyrRgbPalette*>(palette.data()), options, record, error))
+        return Fail(error);
+    if (!VyrWriteFile(a.Positional[1], record, error))
+        return Fail(error);
+    printf("%s: %dx%d bitmap, %zu bytes\n", a.Positional[1].c_str(), image.Width, image.Height, record.size());
+    return 0;
+}
+
+int Font(Args& a)
+{
+    VyrFontOptions options;
+    if (a.Values.count("size") && !ParseInt(a.Values["size"], 4, 512, options.PixelSize))
+        return Usage("--size takes a pixel size from 4 to 512");
+    if (a.Values.count("first") && !ParseInt(a.Values["first"], 0, 127, options.First))
+        return Usage("--first takes a character code from 0 to 127");
+    if (a.Values.count("last") && !ParseInt(a.Values["last"], 0, 127, options.Last))
+        return Usage("--last takes a character code from 0 to 127");
+    std::string error;
+    VyrBytes record;
+    if (!VyrFontFromFile(a.Positional[0], options, record, error) || !VyrWriteFile(a.Positional[1], record, error))
+        return Fail(error);
+    const VyrBitmapFont* pFont = reinterpret_cast<const VyrBitmapFont*>(record.data());
+    printf("%s: characters %d..%d, %d pixels high, %zu bytes\n", a.Positional[1].c_str(), pFont->GetFirstChar(),
+           pFont->GetLastChar(), pFont->GetHeight(), record.size());
+    return 0;
+}
+
+int Png(Args& a)
+{
+    std::string error;
+    VyrBytes data;
+    const std::string& in = a.Positional[0];
+    if (!VyrReadFile(in, data, error))
+        return Fail(error);
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels, clear;
+    std::vector<VyrRgbColor> colors;
+    if (data.size() >= 4 && memcmp(data.data(), "BMAP", 4) == 0) {
+        const VyrBitmap* pBitmap = reinterpret_cast<const VyrBitmap*>(data.data());
+        if (data.size() > 0x7FFFFFFF || !VyrDecodeBitmap(pBitmap, unsigned(data.size()), pixels, clear))
+            return Fail(in + ": damaged bitmap record");
+        width = pBitmap->GetWidth();
+        height = pBitmap->GetHeight();
+        if (pBitmap->GetColorCount()) {
+            colors.assign(pBitmap->GetColors(), pBitmap->GetColors() + pBitmap->GetColorCount());
+        } else {
+            if (!a.Values.count("palette"))
+                return Usage("the bitmap has no colours of its own: give --palette FILE");
+            VyrBytes palette;
+            if (!LoadPalette(a.Values["palette"], palette, error))
+                return Fail(error);
+            const VyrRgbPalette* p = reinterpret_cast<const VyrRgbPalette*>(palette.data());
+            colors.assign(p->GetRgbColors(), p->GetRgbColors() + p->GetColorCount());
+        }
+    } else if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
+        if (!VyrReadBmp8(data, width, height, pixels, colors, error))
+            return Fail(in + ": " + error);
+    } else {
+        return Fail(in + ": neither a bitmap record nor a BMP image");
+    }
+    if (width == 0 || height == 0)
+        return Fail(in + ": the picture is empty");
+    if (!VyrWritePngIndexed(a.Positional[1], width, height, pixels, colors, clear.empty() ? 0 : &clear, error))
+        return Fail(error);
+    printf("%s: %dx%d picture\n", a.Positional[1].c_str(), width, height);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage("no command given");
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        fputs(kUsage, stdout);
+        return 0;
+    }
+    static const char* const kValueOptions[] = {"colors", "palette", "key", "encoding", "alpha", "size", "first", "last"};
+    Args a;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+            std::string name = arg.substr(2);
+            if (name == "private") {
+                a.Flags[name] = true;
+                continue;
+            }
+            bool known = false;
+            for (const char* k : kValueOptions)
+                known = known || name == k;
+            if (!known)
+                return Usage("unknown option '" + arg + "'");
+            if (i + 1 >= argc)
+                return Usage("option '" + arg + "' needs a value");
+            a.Values[name] = argv[++i];
+            continue;
+        }
+        a.Positional.push_back(arg);
+    }
+    if (command != "palette" && command != "bitmap" && command != "font" && command != "png")
+        return Usage("unknown command '" + command + "'");
+    if (a.Positional.size() != 2)
+        return Usage(command + " takes an input and an output file");
+    if (command == "palette")
+        return Palette(a);
+    if (command == "bitmap")
+        return Bitmap(a);
+    if (command == "font")
+        return Font(a);
+    return Png(a);
+}
