@@ -145,10 +145,12 @@ VyrKernel* VyrStartup(VyrStartupInfo* pStartupInfo, void* hInstance, void* hPrev
     pInfo->m_hPrevInstance = hPrevInstance;
     pInfo->m_lpCmdLine = lpCmdLine;
     pInfo->m_nCmdShow = nCmdShow;
-    global_hWinMainInstance = hInstance;
-    global_hWinMainPrevInstance = hPrevInstance;
-    global_lpszWinMainCmdLine = lpCmdLine;
-    global_nWinMainCmdShow = nCmdShow;
+    if (!global_pKernel) {  // a running kernel keeps the globals of its own start
+        global_hWinMainInstance = hInstance;
+        global_hWinMainPrevInstance = hPrevInstance;
+        global_lpszWinMainCmdLine = lpCmdLine;
+        global_nWinMainCmdShow = nCmdShow;
+    }
     return VyrStartupUnified(pInfo, pStartupInfo);
 }
 
@@ -175,9 +177,9 @@ VyrKernel* VyrStartupKernel(VyrKernel* pKernel, VyrInstanceInfo* pInstanceInfo,
         return nullptr;
     }
     if (global_pKernel) {
+        // The caller's kernel was never started; it stays the caller's.
         VYR_ASSERT_MSG(global_pKernel == nullptr, "Don't start the engine twice, once is enough :-)");
         VyrFreeInstanceInfo(pInstanceInfo);
-        delete pKernel;
         return global_pKernel;
     }
     global_pKernel = pKernel;

@@ -45,7 +45,9 @@ VYR_EXPORT VyrKernel* VyrStartupUnified(VyrInstanceInfo* pInstanceInfo,
                                         VyrStartupInfo* pStartupInfo);
 // The same for a kernel object the caller constructed (VyrStartupUnified passes a plain
 // VyrKernel): publishes it as global_pKernel, runs Create and OnStartup, and on failure
-// releases everything, deletes the kernel and returns null.
+// releases everything, deletes the kernel and returns null. While another kernel runs, the
+// assertion of a second start is raised, pKernel stays the caller's and the running kernel is
+// returned.
 VYR_EXPORT VyrKernel* VyrStartupKernel(VyrKernel* pKernel, VyrInstanceInfo* pInstanceInfo,
                                        VyrStartupInfo* pStartupInfo);
 VYR_EXPORT enumOK VyrPlayloop();
