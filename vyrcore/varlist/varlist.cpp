@@ -577,7 +577,7 @@ enumOK VyrVariableList::InsertFromFile(const char* FileName)
 {
     if (!VYR_ASSERT_MSG(FileName != 0, "FileName!=0"))
         return NOT_OK;
-    char path[1024];
+    char path[4096];
     VyrPlatformResolveFileName(FileName, path, int(sizeof(path)));
     FILE* f = fopen(path, "rb");
     if (!f) {
@@ -719,7 +719,7 @@ enumOK VyrVariableList::WriteToFile(const char* FileName)
         return NOT_OK;
     int len = 0;
     char* pText = WriteToMemory(len);
-    char path[1024];
+    char path[4096];
     VyrPlatformResolveFileName(FileName, path, int(sizeof(path)));
     enumOK result = VyrWriteFileSafely(path, pText ? pText : "", pText ? strlen(pText) : 0);
     if (result != OK)
