@@ -349,10 +349,23 @@ void VyrRenderBuffer::TilePerspectiveTexture(VyrBitmap* pBitmap, int x1, int x2,
     if (pixels <= 0 || colStart >= colEnd || rowStart >= rowEnd)
         return;
 
-    const double pi = 3.14159265358979323846;
-    double a = double(angle) * pi / 180.0;
-    double forwardU = sin(a), forwardV = cos(a);
-    double rightU = cos(a), rightV = -sin(a);
+    // Right angles are taken exactly, so a floor seen straight along an axis keeps each screen
+    // row on one texture row or column.
+    double sine, cosine;
+    switch (((angle % 360) + 360) % 360) {
+    case 0: sine = 0; cosine = 1; break;
+    case 90: sine = 1; cosine = 0; break;
+    case 180: sine = 0; cosine = -1; break;
+    case 270: sine = -1; cosine = 0; break;
+    default: {
+        const double pi = 3.14159265358979323846;
+        double a = double(angle % 360) * pi / 180.0;
+        sine = sin(a);
+        cosine = cos(a);
+    }
+    }
+    double forwardU = sine, forwardV = cosine;
+    double rightU = cosine, rightV = -sine;
     double focal = double(pixels) / 2.0;
     double middle = double(left) + focal;
     // Texel coordinates are kept within +-2^28 so the stepping below cannot overflow 64 bits;

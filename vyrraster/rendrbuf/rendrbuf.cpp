@@ -187,6 +187,8 @@ void VyrRenderBuffer::FrameRect(int x1, int y1, int x2, int y2, int color)
     }
     int ox1 = x1 < x2 ? x1 : x2, ox2 = x1 < x2 ? x2 : x1;
     int oy1 = y1 < y2 ? y1 : y2, oy2 = y1 < y2 ? y2 : y1;
+    if (ox2 < 0 || oy2 < 0 || ox1 >= m_SizeX || oy1 >= m_SizeY)
+        return;  // wholly outside: clamping would pull an edge onto the border
     int left = int(Clamp(ox1, 0, m_SizeX - 1));
     int right = int(Clamp(ox2, 0, m_SizeX - 1));
     int top = int(Clamp(oy1, 0, m_SizeY - 1));
@@ -195,7 +197,7 @@ void VyrRenderBuffer::FrameRect(int x1, int y1, int x2, int y2, int color)
     // Both row orders draw the same closed outline.
     if (top == oy1)
         vyrspan::Fill(Row(top) + left, right - left + 1, color);
-    if (bottom == oy2 && bottom != top)
+    if (bottom == oy2 && !(top == oy1 && bottom == top))
         vyrspan::Fill(Row(bottom) + left, right - left + 1, color);
     for (int y = top; y <= bottom; y++) {
         unsigned char* pRow = Row(y);
