@@ -15,6 +15,10 @@ VyrDebugCenter::~VyrDebugCenter()
     VYR_ASSERT_MSG(DebuggingLevel == 0, "DebuggingLevel==0");
     VYR_ASSERT_MSG(DebugDumpFile == nullptr, "DebugDumpFile==0");
     VYR_ASSERT_MSG(pDebugFilename == nullptr, "pDebugFilename==0");
+    // Reported above; the log is closed and the name freed all the same.
+    if (DebugDumpFile && DebugDumpFile != stderr)
+        fclose(DebugDumpFile);
+    free(pDebugFilename);
 }
 
 enumOK VyrDebugCenter::Create()

@@ -34,6 +34,9 @@ VyrErrorHandler::~VyrErrorHandler()
 {
     VYR_ASSERT_MSG(m_pErrorFilename == nullptr, "m_pErrorFilename==0");
     VYR_ASSERT_MSG(m_pConfigFilename == nullptr, "m_pConfigFilename==0");
+    // Reported above; the logs are closed and the names freed all the same.
+    if (m_pErrorFilename || m_pConfigFilename || m_pErrorFile != stderr || m_pConfigFile != stderr)
+        Destroy();
 }
 
 enumOK VyrErrorHandler::Create()
