@@ -1,0 +1,61 @@
+// vyrrun_test.cpp -- the game host as a user runs it: its own options, the engine's arguments
+// after "--", the exit status and the summary of where the logs went.
+#include "tests/support/support.h"
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <string>
+
+namespace {
+
+// Runs vyrrun with the arguments (a shell word list); returns the exit status, stdout in out.
+int RunVyrrun(const std::string& args, std::string& out)
+{
+    std::string command = std::string(VYRRUN_PATH) + " " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[512];
+    out.clear();
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        out.append(buffer, n);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(Vyrrun, OptionsExitStatusAndLogSummary)
+{
+    TempDir dir;
+    std::string ini = dir.Write("game.ini", "LOGGINGPATH=" + dir.Path() + "\nDEBUGLEVEL=1\n");
+    struct Case {
+        std::string Args;
+        int Status;
+        std::string Expected;  // in stdout
+    } const cases[] = {
+        // Without worlds the engine raises its exit flag after the first cycle.
+        {"--cycles 3 -- " + ini, 0, "1 cycle run, the engine raised its exit flag"},
+        {"--cycles 0 -- " + ini, 0, "0 cycles run, stopped by the host"},
+        {"--ms 1000 " + ini, 0, "1 cycle run"},
+        {"-- " + ini, 0, "debug log:    " + dir.File("debug.log")},
+        {"--help", 0, "usage: vyrrun"},
+        {"--cycles", 2, ""},
+        {"--cycles -1", 2, ""},
+        {"--ms 99999999999", 2, ""},
+        {"--frobnicate", 2, ""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(RunVyrrun(c.Args, out), c.Status) << c.Args << "\n" << out;
+        EXPECT_NE(out.find(c.Expected), std::string::npos) << c.Args << ": expected [" << c.Expected << "] in\n" << out;
+    }
+    std::string out;
+    ASSERT_EQ(RunVyrrun("--cycles 1 -- " + ini, out), 0);
+    EXPECT_NE(out.find("error log:    " + dir.File("errors.log")), std::string::npos) << out;
+    EXPECT_NE(ReadFileText(dir.File("errors.log")).find("Note: no more worlds."), std::string::npos);
+}
