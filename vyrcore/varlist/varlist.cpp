@@ -72,7 +72,7 @@ int CompareName(const char* Name, size_t Len, const char* Other)
     return Other[Len] == 0 ? 0 : -1;
 }
 
-// Index of the '[' of an array reference "name[index]", or -1.
+// The first '[' of an array reference "name[index]", or null.
 const char* FindBracket(const char* Ref)
 {
     return strchr(Ref, '[');
