@@ -216,9 +216,17 @@ void VyrCompressionCodec::ResetDictionary()
         m_SuffixTable[code] = (unsigned char)code;
     }
     m_NextFreeCode = m_ClearCode + 2;
-    const size_t Slots = size_t(VYR_COMPRESS_MAX_CODES) * m_ChildSlots;
-    for (size_t i = 0; i < Slots; i++)
-        m_pChildIndex[i] = kNoCode;
+    // Only the slots of existing codes are ever read: the roots' are emptied here, a new
+    // entry's when it is made (ClearChildren).
+    for (unsigned code = 0; code < m_NextFreeCode; code++)
+        ClearChildren(code);
+}
+
+void VyrCompressionCodec::ClearChildren(unsigned Code)
+{
+    uint32_t* pSlots = m_pChildIndex + size_t(Code) * m_ChildSlots;
+    for (unsigned i = 0; i < m_ChildSlots; i++)
+        pSlots[i] = kNoCode;
 }
 
 // The code of the string Code+Byte, or -1 when the dictionary does not hold it.
@@ -352,6 +360,7 @@ unsigned VyrCompressionCodec::Encode(const unsigned char* pData, unsigned Size, 
         } else {
             m_PrefixTable[m_NextFreeCode] = m_CurrentCode;
             m_SuffixTable[m_NextFreeCode] = b;
+            ClearChildren(m_NextFreeCode);
             AddChild(m_CurrentCode, m_NextFreeCode);
             WriteCode(m_CurrentCode, m_CodeWidth);
             m_CodeWidth = GetCodeLength(m_NextFreeCode);

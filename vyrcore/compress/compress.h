@@ -74,6 +74,7 @@ private:
     friend struct VyrCompressionCodecTestAccess;
 
     void ResetDictionary();
+    void ClearChildren(unsigned Code);
     int FindChild(unsigned Code, unsigned char Byte) const;
     void AddChild(unsigned Code, unsigned NewCode);
     void WriteCode(unsigned Code, unsigned Width);
