@@ -23,13 +23,18 @@ struct Finding {
 
 struct Checker {
     VyrScriptEngine* pEngine = nullptr;
+    bool bReading = false;  // commands are being read (else: loading and preparing)
     std::vector<Finding> Findings;
 
-    // Line of the engine's reading position (1-based), 0 when there is no text.
+    // Line (1-based) of the engine's reading position, 0 when there is no text. While commands
+    // are read, the position is where the token read last begins: a word is read together with
+    // the line break behind it, and the finding belongs to the word's line.
     int CurrentLine() const
     {
         const char* pText = pEngine ? pEngine->GetScript() : nullptr;
         const char* pPos = pEngine ? pEngine->GetCurrent() : nullptr;
+        if (bReading && pEngine && pEngine->GetTokenPosition())
+            pPos = pEngine->GetTokenPosition();
         if (!pText)
             return 0;
         if (!pPos)
@@ -94,6 +99,7 @@ int CheckFile(const char* pFileName, int& Warnings)
         // Loading clears the engine (and a variable list it owns): the list comes after.
         if (Engine.Create(pFileName) == OK) {
             Engine.SetVariableList(new VyrVariableList, 1);
+            checker.bReading = true;
             Engine.CheckCommands();
         }
         checker.pEngine = nullptr;

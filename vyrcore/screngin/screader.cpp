@@ -269,6 +269,7 @@ int VyrScriptEngine::NextToken()
         break;
     }
     pCurrent = p;
+    m_pTokenPosition = p;
     if (!*p) {
         ReportSyntaxError("Unexpected end-of-file");
         return 0;

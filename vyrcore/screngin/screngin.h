@@ -119,6 +119,8 @@ public:
     // --- what the debugger reads ---
     const char* GetScript() const { return pScript; }
     const char* GetCurrent() const { return pCurrent; }
+    // Where the token read last begins (its first character), null before the first token.
+    const char* GetTokenPosition() const { return m_pTokenPosition; }
     unsigned int GetScriptID() const { return ScriptID; }
     const char* GetScriptName() const { return ScriptName; }
     const char* GetErrorMessage() const { return ErrorMessage; }
@@ -204,6 +206,7 @@ private:
     int NeverBreakFlag;
     int m_bCheckingOnly;  // set while CheckCommands reads the whole text
     int m_bTokenError;    // the last failed command stopped inside a token
+    const char* m_pTokenPosition;
 
     static VyrScriptTracer* m_pDebugger;
     static int m_staticBreakFlag;

@@ -38,7 +38,7 @@ VyrScriptEngine::VyrScriptEngine()
       IfDepth(0), m_pLabelList(nullptr), ReturnCode(0), pVariableList(nullptr), OwnVariableList(0),
       pMessageQueue(nullptr), OwnMessageQueue(0), pCallStack(nullptr), CallStackDepth(0), CallStackSlots(0),
       ReturnBufferIndex(0), PrintFunc(nullptr), PrintContext(nullptr), LogFile(nullptr), BreakFlag(0),
-      NeverBreakFlag(0), m_bCheckingOnly(0), m_bTokenError(0)
+      NeverBreakFlag(0), m_bCheckingOnly(0), m_bTokenError(0), m_pTokenPosition(nullptr)
 {
     memset(ReturnBuffers, 0, sizeof(ReturnBuffers));
     if (!m_pDebugger) {
@@ -79,6 +79,7 @@ void VyrScriptEngine::Clear()
     pScript = nullptr;
     OwnScript = 0;
     pCurrent = nullptr;
+    m_pTokenPosition = nullptr;
     IfDepth = 0;
     if (OwnVariableList) {
         if (pVariableList && pVariableList->GetScriptEngine() == this)

@@ -1,0 +1,205 @@
+// reader_test.cpp -- the script reader: tokens, the BEGIN/END frame, labels, lint checks and
+// the three ways of loading a script.
+#include "tests/screngin/scrtest.h"
+#include "tests/support/support.h"
+#include "vyrcore/screngin/scrlabel.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+TEST(ScriptTokens, CommandsSplitIntoTokens)
+{
+    struct Case {
+        const char* command;
+        const char* tokens;
+    };
+    const Case cases[] = {
+        {"T a=-5;", "T|a|=|-5"},
+        {"T a - 5;", "T|a|-|5"},
+        {"T x|-1 y|+2;", "T|x|-1|y|+2"},
+        {"T \"a b;c:d\" e;", "T|\"a b;c:d\"|e"},
+        {"T a<=b c!=d e>=f;", "T|a|<=|b|c|!=|d|e|>=|f"},
+        {"T a==b<c>d;", "T|a|==|b|<|c|>|d"},
+        {"T a+b/c;", "T|a|+|b|/|c"},
+        {"T a++ b-- c**d;", "T|a|++|b|--|c|**|d"},
+        {"T -x - y * z;", "T|-x|-|y|*|z"},
+        {"T (a, b) // a comment; more\n c;", "T|a|b|c"},
+        {"T a\tb\r\nc;", "T|a|b|c"},
+    };
+    for (const Case& c : cases) {
+        TestOwner owner;
+        ASSERT_TRUE(owner.Load(Script(std::string("S: ") + c.command + "\nRETURN 1;"))) << c.command;
+        EXPECT_EQ(owner.Run("S"), 1) << c.command << "\n" << owner.All();
+        ASSERT_EQ(owner.Commands.size(), 1u) << c.command;
+        EXPECT_EQ(owner.Commands[0], c.tokens) << c.command;
+    }
+}
+
+TEST(ScriptTokens, ReadingErrorsEndTheRun)
+{
+    struct Case {
+        const char* body;
+        const char* first;   // the reader's own message
+        const char* second;  // what the command gatherer adds
+    };
+    const Case cases[] = {
+        {"S: T !x;", "Invalid two-letter operator", "invalid token 'T'"},
+        {"S: T \"abc;", "End-of-file in string constant", "invalid token 'T'"},
+        {"S: T x; // a comment up to the end", "Unexpected end-of-file", "invalid command"},
+        {"S: x = 1 L: y;", "Syntax error before jump-label", nullptr},
+    };
+    for (const Case& c : cases) {
+        TestOwner owner;
+        ASSERT_TRUE(owner.Load(Script(c.body))) << c.body;
+        EXPECT_EQ(owner.Run("S"), 0) << c.body;
+        ASSERT_GE(owner.Output.size(), 1u) << c.body;
+        EXPECT_EQ(owner.Output[0], c.first) << c.body << "\n" << owner.All();
+        if (c.second) {
+            ASSERT_EQ(owner.Output.size(), 2u) << owner.All();
+            EXPECT_EQ(owner.Output[1], c.second);
+        }
+        EXPECT_EQ(owner.Engine.GetCallStackDepth(), 0);
+    }
+}
+
+TEST(ScriptPreparation, FrameAndHeader)
+{
+    struct Case {
+        const char* text;
+        bool loads;
+        const char* name;     // script name after loading, or null
+        const char* message;  // report expected, or null for none
+    };
+    const Case cases[] = {
+        {"BEGIN INTRO;\nA: RETURN;\nEND;", true, "INTRO", nullptr},
+        {"BEGIN;\nA: RETURN;\nEND;", true, nullptr, nullptr},
+        {"BEGINX;\nA: RETURN;\nEND;", true, nullptr, "Resource $0 (0) has invalid BEGIN token"},
+        {"PRINT 1;\nEND;", false, nullptr, "Resource $0 (0) is not a valid script"},
+        {"BEGIN;\nA: RETURN;\n", false, nullptr, "cannot prepare script"},
+        {"BEGIN", false, nullptr, "cannot prepare script"},
+        {"", false, nullptr, "is not a valid script"},
+    };
+    for (const Case& c : cases) {
+        RecordingHook hook;
+        TestOwner owner;
+        EXPECT_EQ(owner.Load(c.text), c.loads) << c.text;
+        if (c.name)
+            EXPECT_STREQ(owner.Engine.GetScriptName(), c.name);
+        else
+            EXPECT_EQ(owner.Engine.GetScriptName(), nullptr) << c.text;
+        if (c.message)
+            EXPECT_TRUE(hook.Has(c.message)) << c.text << "\n" << hook.All();
+        else
+            EXPECT_EQ(hook.Entries.size(), 0u) << hook.All();
+        if (!c.loads) {
+            EXPECT_EQ(owner.Engine.GetScript(), nullptr);
+        }
+    }
+}
+
+TEST(ScriptPreparation, NothingBehindTheFirstEndIsRead)
+{
+    // "IFEND;" is the first "END;": the text ends there, and the lint check says why.
+    TestOwner owner;
+    ASSERT_TRUE(owner.Load(Script("A: PRINT \"a\"; IFEND; PRINT \"b\";\nRETURN 1;")));
+    EXPECT_TRUE(owner.Printed("Warning: you used a ';' after IFEND.")) << owner.All();
+    owner.Output.clear();
+    EXPECT_EQ(owner.Run("A"), 0);
+    EXPECT_EQ(owner.All(), "[\"a\" ]\n[Unexpected end-of-file]\n[invalid command]\n");
+}
+
+TEST(ScriptPreparation, CallerKeepsItsTextUnchanged)
+{
+    char text[] = "BEGIN;\nA: RETURN 3;\nEND; trailing";
+    const std::string before = text;
+    for (int round = 0; round < 2; round++) {
+        TestOwner owner;
+        ASSERT_EQ(owner.Engine.Create(text, 0), OK);
+        EXPECT_EQ(owner.Run("A"), 3);
+    }
+    EXPECT_EQ(before, text);
+}
+
+TEST(ScriptLabels, IndexIsSortedAndFindsEveryLabel)
+{
+    RecordingHook hook;
+    TestOwner owner;
+    std::string body;
+    for (int i = 39; i >= 0; i--)
+        body += "L" + std::to_string(i) + ": RETURN " + std::to_string(i) + ";\n";
+    body += "LOOP: RETURN 100;\nLOOPEND: RETURN 101;\nL7: RETURN 999;\nP: PRINT \"a:b\"; RETURN 1;";
+    ASSERT_TRUE(owner.Load(Script(body)));
+    const VyrScriptLabelList* pList = owner.Engine.GetLabelList();
+    ASSERT_NE(pList, nullptr);
+    EXPECT_EQ(pList->GetEntryCount(), 44u);  // 40 + LOOP + LOOPEND + P + the "a of "a:b"
+    EXPECT_EQ(pList->GetSlotCount(), 64u);
+    for (unsigned i = 1; i < pList->GetEntryCount(); i++) {
+        const VyrScriptLabel* a = pList->GetEntry(i - 1);
+        const VyrScriptLabel* b = pList->GetEntry(i);
+        EXPECT_LT(VyrScriptLabelList::Compare(a->m_pName, a->m_NameLen, b->m_pName, b->m_NameLen), 0) << i;
+        EXPECT_EQ(b->m_pName[b->m_NameLen], ':');
+    }
+    EXPECT_NE(pList->Find("\"a"), nullptr);
+    EXPECT_EQ(owner.Run("L0"), 0);
+    EXPECT_EQ(owner.Run("L39"), 39);
+    EXPECT_EQ(owner.Run("LOOP"), 100);
+    EXPECT_EQ(owner.Run("LOOPEND"), 101);
+    // A duplicate keeps its first definition.
+    EXPECT_EQ(owner.Run("L7"), 7);
+    EXPECT_EQ(hook.Count("Script contains label 'L7' twice"), 1) << hook.All();
+    EXPECT_EQ(pList->Find("LOO"), nullptr);
+    EXPECT_EQ(pList->Find("LOOPENDX"), nullptr);
+}
+
+TEST(ScriptLint, SuspiciousTextIsReportedWhenLoading)
+{
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"x = ID_LOC_DOOR;", "Did you forget to include 'loc.h'?"},
+        {"x = ID_FTB_DOOR;", "Did you forget to include 'ftb.h'?"},
+        {"x = ID_WAV_DOOR;", "Did you forget to include 'wav.h'?"},
+        {"B :", "You must NEVER use a blank before a ':'!"},
+        {"SET VISIBLE 1;", "Did you mean 'SetVisibility' (without a blank)?"},
+        {"x = MY _NAME;", "Warning: you used a space next to an '_'."},
+        {"x = MY_ NAME;", "Warning: you used a space next to an '_'."},
+        {"BEFORE FADEIN: RETURN;", "Warning: you used a space within the label name."},
+        {"ON START: RETURN;", "Warning: you used a space after 'ON'."},
+    };
+    for (const Case& c : cases) {
+        TestOwner owner;
+        ASSERT_TRUE(owner.Load(Script("A: RETURN;\n" + std::string(c.text))));
+        EXPECT_TRUE(owner.Printed(c.message)) << c.text << "\n" << owner.All();
+    }
+    TestOwner clean;
+    ASSERT_TRUE(clean.Load(Script("ONSTART: x = MY_NAME; SETVISIBILITY 1; RETURN;")));
+    EXPECT_TRUE(clean.Output.empty()) << clean.All();
+}
+
+TEST(ScriptLoading, FromFileMissingFileAndResource)
+{
+    TempDir dir;
+    std::string path = dir.Write("Intro.scr", "BEGIN INTRO;\r\nA: RETURN 4;\r\nEND;\r\n");
+    TestOwner owner;
+    ASSERT_EQ(owner.Engine.Create(path.c_str()), OK);
+    EXPECT_STREQ(owner.Engine.GetScriptName(), "INTRO");
+    EXPECT_EQ(owner.Run("A"), 4);
+
+    RecordingHook hook;
+    std::string missing = dir.File("nothere.scr");
+    EXPECT_EQ(owner.Engine.Create(missing.c_str()), NOT_OK);
+    EXPECT_TRUE(hook.Has("Cannot open file '" + missing + "'")) << hook.All();
+    EXPECT_EQ(owner.Engine.GetScript(), nullptr);
+    EXPECT_EQ(owner.Run("A"), 0);
+
+    EXPECT_EQ(owner.Engine.Create(7u, nullptr), NOT_OK);
+    EXPECT_TRUE(hook.Has("VyrScriptEngine cannot load script $7 (7)")) << hook.All();
+
+    char* pOneCommand = VyrScriptEngine::CreateScript("PRINT \"hi\"");
+    ASSERT_EQ(owner.Engine.Create(pOneCommand, 1), OK);
+    EXPECT_EQ(owner.Run("START"), 0);
+    EXPECT_EQ(owner.All(), "[\"hi\" ]\n");
+}

@@ -1,0 +1,77 @@
+// vyrlint_test.cpp -- the script checker, run as game developers run it, on a good and a bad
+// script.
+#include "tests/support/support.h"
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <string>
+
+namespace {
+// Runs vyrlint with the arguments; returns its exit status and standard output.
+int RunLint(const std::string& args, std::string& out)
+{
+    std::string command = std::string(VYRLINT_PATH) + " " + args + " 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return -1;
+    char buffer[512];
+    out.clear();
+    while (fgets(buffer, sizeof(buffer), p))
+        out += buffer;
+    int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+}  // namespace
+
+TEST(Vyrlint, GoodScriptPassesBadScriptFails)
+{
+    TempDir dir;
+    std::string good = dir.Write("good.scr",
+                                 "BEGIN GOOD;\n"
+                                 "// every branch is read\n"
+                                 "ONSTARTUP:\n"
+                                 "  IF x == 1 AND y < 2 THEN PRINT \"one\"; IFELSE PRINT \"other\"; IFEND\n"
+                                 "  GOSUB SUB; RETURN 0;\n"
+                                 "SUB: x += 2; RETURN;\n"
+                                 "END;\n");
+    std::string bad = dir.Write("bad.scr",
+                                "BEGIN BAD;\n"
+                                "A:\n"
+                                "  PRINT \"unterminated;\n"
+                                "B: x = 1;\n"
+                                "A: IFEND\n"
+                                "  y !x;\n"
+                                "  IF x == 1 THEN\n"
+                                "END;\n");
+    std::string out;
+    EXPECT_EQ(RunLint(good, out), 0);
+    EXPECT_EQ(out, "");
+
+    EXPECT_EQ(RunLint(good + " " + bad, out), 1);
+    EXPECT_EQ(out, bad + ":5: Script contains label 'A' twice\n" +
+                   bad + ":3: End-of-file in string constant\n" +
+                   bad + ":3: invalid token 'PRINT'\n" +
+                   bad + ":5: encountered IFEND without IF\n" +
+                   bad + ":6: Invalid two-letter operator\n" +
+                   bad + ":6: invalid token 'y'\n" +
+                   bad + ":7: no IFELSE or IFEND after IF\n");
+
+    std::string warn = dir.Write("warn.scr", "BEGIN;\nA: RETURN;\nB: RETURN;\nA: RETURN;\nEND;\n");
+    EXPECT_EQ(RunLint(warn, out), 0);
+    EXPECT_EQ(out, warn + ":4: Script contains label 'A' twice\n");
+
+    EXPECT_EQ(RunLint(dir.File("missing.scr"), out), 1);
+    EXPECT_NE(out.find("missing.scr: Cannot open file"), std::string::npos) << out;
+}
+
+TEST(Vyrlint, UsageAndHelp)
+{
+    std::string out;
+    EXPECT_EQ(RunLint("--help", out), 0);
+    EXPECT_NE(out.find("usage: vyrlint"), std::string::npos);
+    EXPECT_EQ(RunLint("", out), 2);
+    EXPECT_EQ(RunLint("--frobnicate x.scr", out), 2);
+}
