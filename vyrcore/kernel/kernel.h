@@ -42,7 +42,9 @@ public:
     enumOK AttachEnvironment(const char* pUnused);
 
     // The kernel's script commands (EXIT, CREATEWORLD) are interpreted by a virtual
-    // InterpretCommand(VyrScriptEngine*) placed here, ahead of InputFilter, with the script module.
+    // InterpretCommand(VyrScriptEngine*) placed here, ahead of InputFilter, with the script
+    // module.
+
     // Looks at key events only (F1..F5 engine banner, X single step); never consumes.
     virtual enumOK InputFilter(VyrInteractionEvent* pEvent, VyrView* pView);
     virtual enumOK Playloop();
