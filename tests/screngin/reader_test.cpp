@@ -2,6 +2,9 @@
 // the three ways of loading a script.
 #include "tests/screngin/scrtest.h"
 #include "tests/support/support.h"
+#include "tools/wadlib/wadwrite.h"
+#include "vyrcore/diskarch/diskarch.h"
+#include "vyrcore/resmanag/resmanag.h"
 #include "vyrcore/screngin/scrlabel.h"
 
 #include <gtest/gtest.h>
@@ -202,4 +205,45 @@ TEST(ScriptLoading, FromFileMissingFileAndResource)
     ASSERT_EQ(owner.Engine.Create(pOneCommand, 1), OK);
     EXPECT_EQ(owner.Run("START"), 0);
     EXPECT_EQ(owner.All(), "[\"hi\" ]\n");
+}
+
+TEST(ScriptLoading, FromAnArchiveResource)
+{
+    RecordingHook hook;
+    ManualClock clock(5000);
+    TempDir dir;
+    VyrWadWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.Add(12, "BEGIN ROOM;\nA: RETURN 6;\nEND;", true, error)) << error;
+    ASSERT_TRUE(writer.Add(13, "PRINT 1; END;", false, error)) << error;
+    ASSERT_TRUE(writer.Add(14, "BEGIN;\nPRINT 1;\nEND;", false, error)) << error;
+    std::string path = dir.File("game.wad");
+    ASSERT_TRUE(writer.WriteFile(path, error)) << error;
+    VyrDiskArchive archive;
+    archive.Create();
+    ASSERT_EQ(archive.Open(path.c_str(), DISKARCHIVE_FLAG_READ), 1);
+    VyrResourceManager manager;
+    ASSERT_EQ(manager.Create(), OK);
+    ASSERT_EQ(manager.SetDiskArchive(&archive), OK);
+    {
+        TestOwner owner;
+        // Twice: the text is handed over to the engine, so the second load reads it again.
+        for (int round = 0; round < 2; round++) {
+            ASSERT_EQ(owner.Engine.Create(12u, &manager), OK) << hook.All();
+            EXPECT_EQ(owner.Engine.GetScriptID(), 12u);
+            EXPECT_STREQ(owner.Engine.GetScriptName(), "ROOM");
+            EXPECT_EQ(owner.Run("A"), 6);
+        }
+        hook.Clear();
+        EXPECT_EQ(owner.Engine.Create(13u, &manager), NOT_OK);
+        EXPECT_TRUE(hook.Has("Resource $D (13) is not a valid script")) << hook.All();
+        EXPECT_TRUE(hook.Has("VyrScriptEngine cannot prepare script $D (13)")) << hook.All();
+        EXPECT_EQ(owner.Engine.Create(99u, &manager), NOT_OK);
+        EXPECT_TRUE(hook.Has("VyrScriptEngine cannot load script $63 (99)")) << hook.All();
+        hook.Clear();
+        EXPECT_EQ(owner.Engine.Create(14u, &manager), OK);
+        EXPECT_TRUE(hook.Has("Script resource 14 contains no labels!")) << hook.All();
+    }
+    manager.Destroy();
+    archive.Destroy();
 }

@@ -5,10 +5,7 @@
 
 #include "vyrcore/error/report.h"
 
-#if __has_include("vyrcore/resmanag/resmanag.h")
 #include "vyrcore/resmanag/resmanag.h"
-#define VYR_SCRIPT_HAVE_RESMANAG 1
-#endif
 
 #include <stdlib.h>
 #include <string.h>
@@ -21,13 +18,9 @@ enumOK VyrScriptEngine::Create(unsigned int NewScriptID, VyrResourceManager* pRe
         Log(VyrFormatProtocol(Line, int(sizeof(Line)), __PRETTY_FUNCTION__, "this=%p, NewScriptID = $%X (%d)\n",
                               static_cast<void*>(this), NewScriptID, int(NewScriptID)));
     }
-    char* pText = nullptr;
-#ifdef VYR_SCRIPT_HAVE_RESMANAG
-    if (pResMan)
-        pText = static_cast<char*>(pResMan->GetResource(NewScriptID, VYR_CACHETIME_DETACH));
-#else
-    (void)pResMan;
-#endif
+    // Archive blocks carry a zero byte behind their data, so the text is terminated; the block
+    // is the engine's now and is freed with the C heap like every owned text.
+    char* pText = pResMan ? static_cast<char*>(pResMan->GetResource(NewScriptID, VYR_CACHETIME_DETACH)) : nullptr;
     if (!pText) {
         VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "VyrScriptEngine cannot load script $%X (%d)",
                    NewScriptID, int(NewScriptID));
