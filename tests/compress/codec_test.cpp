@@ -133,6 +133,19 @@ std::vector<unsigned> NextFreeAfterPrefixes(const Bytes& data)
     return out;
 }
 
+// A stream of "a"s that fills all 4096 codes without a clear code and goes on with the full
+// dictionary: the last code assigned (4095, "aa") and a byte, then the end code.
+Bytes FullDictionaryBlock(std::string& expected)
+{
+    std::vector<std::pair<unsigned, unsigned>> codes = {{256, 9}, {97, 9}};
+    auto width = [](unsigned next) { return next < 512 ? 9u : next < 1024 ? 10u : next < 2048 ? 11u : 12u; };
+    for (unsigned next = 258; next < 4096; next++)
+        codes.push_back({97, width(next)});
+    codes.insert(codes.end(), {{4095, 12}, {97, 12}, {4095, 12}, {257, 12}});
+    expected.assign(1 + (4096 - 258) + 2 + 1 + 2, 'a');
+    return MakeBlock(uint32_t(expected.size()), codes);
+}
+
 } // namespace
 
 TEST(CompressionCodec, CreatedByNameWithTheEngineParameters)
@@ -279,6 +292,7 @@ TEST(CompressionCodec, ChildSlotsDoNotChangeTheBlock)
 
 TEST(CompressionCodec, HandWrittenStreams)
 {
+    std::string full;
     const struct {
         const char* name;
         Bytes block;
@@ -301,6 +315,7 @@ TEST(CompressionCodec, HandWrittenStreams)
         {"no end code", MakeBlock(2, Nine({256, 97, 98})), nullptr},
         {"only clear codes", MakeBlock(1, Nine({256, 256, 256, 256})), nullptr},
         {"size 0", MakeBlock(0, Nine({256, 257})), nullptr},
+        {"full dictionary, no clear code", FullDictionaryBlock(full), full.c_str()},
     };
     VyrCompressionCodec codec(15, 8);
     RecordingHook hook;
