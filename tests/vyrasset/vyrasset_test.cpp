@@ -2,6 +2,7 @@
 // palette, palettes from pictures and lists, fonts from DejaVu Sans, screenshots back to PNG, and
 // the tool's exit status on bad input.
 #include "tools/assetlib/convert.h"
+#include "vyrraster/rendrbuf/rendrbuf.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
@@ -349,6 +350,79 @@ TEST(Vyrasset, IndependentPictureFromImageMagick)
     ExpectSamePicture(image, pixels, clear, kColors.data(), int(kColors.size()), "ImageMagick picture");
     EXPECT_EQ(pixels[1 * 12 + 2], 1);   // red rectangle
     EXPECT_EQ(pixels[5 * 12 + 11], 4);  // white point
+}
+
+TEST(Vyrasset, RenderBufferDrawsConvertedPicturesAndText)
+{
+    // What the converter makes, the engine draws: bitmaps of every encoding land as the picture
+    // (transparent pixels keep the background), a DejaVu font draws its glyph masks, and the
+    // screenshot converts back to the same pixels.
+    TempDir dir;
+    VyrImage picture = TestPicture(150, 9);
+    VyrBytes palette = VyrWritePalette(kColors);
+    const int W = 200, H = 40, background = 250;
+    std::vector<unsigned char> memory(size_t(W) * H);
+    VyrRenderBuffer buffer;
+    ASSERT_EQ(buffer.Create(memory.data(), W, H, int(memory.size()), 0, 0), OK);
+    for (enumVyrBitmapEncoding e : {VYR_ENCODING_NONE, VYR_ENCODING_RLE_KEY, VYR_ENCODING_RLE_TRANSPARENT}) {
+        VyrBitmapOptions options;
+        options.Encoding = e;
+        VyrBytes record;
+        std::string error;
+        ASSERT_TRUE(VyrBitmapFromImage(picture, reinterpret_cast<VyrRgbPalette*>(palette.data()), options, record,
+                                       error));
+        RecordingHook hook;
+        buffer.ClearBuffer(background);
+        buffer.DrawBitmap(reinterpret_cast<VyrBitmap*>(record.data()), 100, 20, 1);
+        EXPECT_EQ(hook.Entries.size(), 0u) << hook.All();
+        const int left = 100 - picture.Width / 2, top = 20 - picture.Height / 2;
+        for (int y = 0; y < picture.Height; ++y)
+            for (int x = 0; x < picture.Width; ++x) {
+                const uint8_t* rgba = &picture.Rgba[4 * (size_t(y) * size_t(picture.Width) + size_t(x))];
+                const unsigned char v = *buffer.GetPixelAddress(left + x, top + y);
+                if (rgba[3] == 0) {
+                    ASSERT_EQ(v, background) << "encoding " << e << " at " << x << "," << y;
+                    continue;
+                }
+                ASSERT_LT(v, kColors.size()) << "encoding " << e << " at " << x << "," << y;
+                ASSERT_EQ(memcmp(&kColors[v], rgba, 3), 0) << "encoding " << e << " at " << x << "," << y;
+            }
+    }
+
+    if (access(kDejaVu, R_OK) == 0) {
+        VyrFontOptions options;
+        VyrBytes font;
+        std::string error;
+        ASSERT_TRUE(VyrFontFromFile(kDejaVu, options, font, error)) << error;
+        const VyrBitmapFont* f = reinterpret_cast<const VyrBitmapFont*>(font.data());
+        buffer.ClearBuffer(0);
+        ASSERT_EQ(buffer.RenderText(f, 3, 2, "Hg", 4, 0), OK);
+        const int hw = f->GetGlyphWidth('H');
+        for (int y = 0; y < f->GetHeight(); ++y)
+            for (int x = 0; x < hw + f->GetGlyphWidth('g'); ++x) {
+                const int ch = x < hw ? 'H' : 'g', gx = x < hw ? x : x - hw;
+                const bool ink = f->GetGlyphMask(ch)[y * f->GetGlyphWidth(ch) + gx] == 0;
+                ASSERT_EQ(*buffer.GetPixelAddress(3 + x, 2 + y), ink ? 4 : 0) << x << "," << y;
+            }
+    }
+
+    buffer.SetPalette(reinterpret_cast<VyrRgbPalette*>(palette.data()), 0);
+    int size = 0;
+    void* pShot = buffer.ScreenShot(size, 1);
+    ASSERT_NE(pShot, nullptr);
+    std::string error;
+    VyrBytes bmp(static_cast<uint8_t*>(pShot), static_cast<uint8_t*>(pShot) + size);
+    free(pShot);
+    ASSERT_TRUE(VyrWriteFile(dir.File("shot.bmp"), bmp, error));
+    ASSERT_EQ(Tool("png '" + dir.File("shot.bmp") + "' '" + dir.File("shot.png") + "'"), 0);
+    VyrImage back;
+    ASSERT_TRUE(VyrReadPng(dir.File("shot.png"), back, error)) << error;
+    ASSERT_EQ(back.Width, W);
+    ASSERT_EQ(back.Height, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            ASSERT_EQ(memcmp(&back.Rgba[4 * (size_t(y) * W + size_t(x))], &kColors[*buffer.GetPixelAddress(x, y)], 3), 0)
+                << x << "," << y;
 }
 
 }  // namespace

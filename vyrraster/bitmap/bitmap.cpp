@@ -301,9 +301,11 @@ const uint8_t* VyrBitmap::GetEncodedRow(int row, unsigned int& length) const
     uint32_t end = pRows[row].Get();
     if (end < start || end > GetPixelDataSize())
         return 0;
-    length = end - start;
     const uint8_t* pPixels = GetPixelData();
-    return pPixels ? pPixels + start : 0;
+    if (!pPixels)
+        return 0;
+    length = end - start;
+    return pPixels + start;
 }
 
 enumOK VyrBitmap::CreateXlatTable(const VyrRgbPalette* pTarget)
