@@ -51,6 +51,30 @@ TEST(RenderBufferCreate, FixesWidthRefusesShortBuffersAndKeepsOldState)
     for (auto& b : bad)
         EXPECT_EQ(rb.Create(mem.data(), b.w, b.h, b.buf, b.pitch, 0), NOT_OK) << b.w << "x" << b.h;
     EXPECT_EQ(rb.GetSizeX(), 644);
+
+    // Laid over new memory (a display that changed size): the owned palette stays usable.
+    rb.SetPalette(VyrRgbPalette::Create(2), 1);
+    ASSERT_EQ(rb.Create(small.data(), 12, 10, int(small.size()), 0, 0), OK);
+    int size = 0;
+    void* pShot = rb.ScreenShot(size, 1);
+    EXPECT_NE(pShot, nullptr);
+    free(pShot);
+}
+
+TEST(RenderBufferCreate, RowsWiderThanThePictureKeepTheirPadding)
+{
+    for (int invert = 0; invert <= 1; invert++) {
+        Canvas c(8, 6, invert, 12);
+        c.Buffer.FillRect(SMALL, SMALL, BIG, BIG, 1);
+        c.Buffer.FrameRect(0, 0, 7, 5, 2);
+        c.Buffer.Line(-5, 3, 20, 3, 3);
+        for (int row = 0; row < 6; row++)
+            for (int col = 0; col < 12; col++)
+                EXPECT_EQ(c.Data()[row * 12 + col] == Canvas::PAPER, col >= 8) << row << "," << col;
+        EXPECT_EQ(c.At(7, 3), 3);
+        EXPECT_EQ(c.At(7, 5), 2);
+        EXPECT_EQ(c.At(6, 4), 1);
+    }
 }
 
 TEST(RenderBufferCreate, UnsetBufferReportsAndDrawsNothing)

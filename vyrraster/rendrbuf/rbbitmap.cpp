@@ -130,7 +130,7 @@ void VyrRenderBuffer::DrawBitmap(VyrBitmap* pBitmap, int x, int y, int useKey)
             const uint8_t* pSrc = pBitmap->GetPixelRow(stored);
             if (!pSrc)
                 continue;
-            if (useKey == 1 && !pBitmap->IsOpaque()) {
+            if (useKey && !pBitmap->IsOpaque()) {
                 for (int64_t c = colStart; c < colEnd; c++)
                     if (pSrc[c] != key)
                         pDest[c - colStart] = pSrc[c];

@@ -68,7 +68,14 @@ enumOK VyrRenderBuffer::Create(unsigned char* pData, int sizeX, int sizeY, int b
                    (long long)needed);
         return NOT_OK;
     }
+    // The palette describes the pixel values, not the memory: it stays (with its ownership)
+    // when the buffer is laid over new memory, e.g. after the display changed size.
+    VyrRgbPalette* pPalette = m_pPalette;
+    int bOwnsPalette = m_bOwnsPalette;
+    m_bOwnsPalette = 0;
     Clear();
+    m_pPalette = pPalette;
+    m_bOwnsPalette = bOwnsPalette;
     m_pBuffer = pData;
     m_BufferSize = bufSize;
     m_bOwnsBuffer = 0;

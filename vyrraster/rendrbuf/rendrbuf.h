@@ -37,7 +37,8 @@ public:
 
     // Lays the buffer over pData (not owned; the caller keeps it alive). A width that is not a
     // multiple of 4 is raised to the next one; pitch 0 means "the width". Fails, leaving the
-    // buffer as it was, when bufSize cannot hold the rows.
+    // buffer as it was, when bufSize cannot hold the rows (pitch x height bytes). The palette
+    // set before stays; the colour key and the invert flag are taken anew.
     enumOK Create(unsigned char* pData, int sizeX, int sizeY, int bufSize, int pitch, int invertFlag);
 
     int GetSizeX() const { return m_SizeX; }
@@ -77,7 +78,9 @@ public:
     // Copies an uncompressed bitmap as wide as the pitch straight into the memory rows (a full
     // screen background); any other bitmap is drawn centred.
     void MemcpyBitmap(VyrBitmap* pBitmap);
-    // (x, y) is the bitmap's centre. useKey 1: pixels of the key colour are not drawn.
+    // (x, y) is the bitmap's centre. An uncompressed bitmap that is not flagged opaque leaves
+    // the buffer alone under its key-coloured pixels when useKey is non-zero; run-length
+    // encoded bitmaps always do so under their transparent pixels.
     void DrawBitmap(VyrBitmap* pBitmap, int x, int y, int useKey);
     // Scaled copy centred on (x, y); key-coloured pixels of a non-opaque bitmap are skipped.
     void StretchBitmap(VyrBitmap* pBitmap, int x, int y, double scale);
