@@ -231,10 +231,15 @@ FILE* VyrOpenFile(const char* pName, const char* pMode)
     if (!bNameOk || !bModeOk)
         return nullptr;
     if (pMode[0] == 'w' || (pMode[0] && pMode[1] == '+')) {
-        char dir[256];
-        VyrSplitPath(pName, dir, sizeof(dir), nullptr, 0, nullptr, 0);
-        if (dir[0])
-            VyrCreateDirectory(dir);
+        // The whole directory part: a cut one would create a directory nobody asked for.
+        size_t len = strlen(pName);
+        char* pDir = static_cast<char*>(malloc(len + 1));
+        if (pDir) {
+            VyrSplitPath(pName, pDir, unsigned(len + 1), nullptr, 0, nullptr, 0);
+            if (pDir[0])
+                VyrCreateDirectory(pDir);
+            free(pDir);
+        }
     }
     // Games name their files with '\' and with any letter case.
     char resolved[1024];
