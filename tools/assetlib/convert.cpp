@@ -38,21 +38,27 @@ struct Box {
 };
 }  // namespace
 
-// Median cut: split the box with the widest channel at the count-weighted median until there
+// Median cut: split the box with the widest, busiest channel at the count-weighted median until there
 // are enough boxes; each box gives its weighted average colour.
 static std::vector<VyrRgbColor> MedianCut(std::vector<ColorCount> colors, int maxColors)
 {
     std::vector<Box> boxes(1);
     boxes[0].Colors = std::move(colors);
     while (int(boxes.size()) < maxColors) {
-        int best = -1, bestRange = 0, bestChannel = 0;
+        // The box to split: widest channel range weighted by how many pixels it holds.
+        int best = -1, bestChannel = 0;
+        double bestScore = 0;
         for (size_t i = 0; i < boxes.size(); ++i) {
             if (boxes[i].Colors.size() < 2)
                 continue;
+            uint64_t pixels = 0;
+            for (const ColorCount& c : boxes[i].Colors)
+                pixels += c.Count;
             for (int ch = 0; ch < 3; ++ch) {
                 int r = boxes[i].Range(ch);
-                if (r > bestRange) {
-                    bestRange = r;
+                double score = double(r) * double(r) * double(pixels);
+                if (r > 0 && score > bestScore) {
+                    bestScore = score;
                     best = int(i);
                     bestChannel = ch;
                 }
