@@ -324,6 +324,7 @@ TEST(ScriptErrors, RunsEndWithAClearMessage)
         {"A: JUMP 3; RETURN 1;", "invalid keyword 'JUMP'"},
         {"A: GOSUB B; RETURN 1;\nB: GOSUB C; RETURN;\nC: GOTO NOWHERE;", "label 'NOWHERE' not found"},
         {"A: GOSUB A;", "call-stack overflow: more than 64 nested GOSUBs"},
+        {"A: GOSUB B; GOTO NOWHERE;\nB: RETURN 5;", "label 'NOWHERE' not found"},
     };
     for (const Case& c : cases) {
         RecordingHook hook;

@@ -101,6 +101,9 @@ int CheckFile(const char* pFileName, int& Warnings)
             Engine.SetVariableList(new VyrVariableList, 1);
             checker.bReading = true;
             Engine.CheckCommands();
+        } else if (checker.Findings.empty()) {
+            // Some load failures (memory) are told only on standard error.
+            checker.Add("the script could not be loaded");
         }
         checker.pEngine = nullptr;
     }

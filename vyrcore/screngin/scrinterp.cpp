@@ -288,9 +288,11 @@ enumOK VyrScriptEngine::PopFrame(CallFrame& Frame)
 
 // A run that ended by an error leaves its GOSUB frames behind; drop them up to and including
 // the run's own outermost frame, so that repeated failing runs cannot pile up frames. The
-// reading position stays at the error.
+// reading position stays at the error, and the run's result is 0 (not the code of some inner
+// RETURN before the error).
 void VyrScriptEngine::UnwindRun()
 {
+    ReturnCode = 0;
     while (CallStackDepth > 0) {
         int Flag = pCallStack[--CallStackDepth].Flag;
         if (Flag == 1)
