@@ -350,6 +350,18 @@ TEST(Vyrasset, IndependentPictureFromImageMagick)
     ExpectSamePicture(image, pixels, clear, kColors.data(), int(kColors.size()), "ImageMagick picture");
     EXPECT_EQ(pixels[1 * 12 + 2], 1);   // red rectangle
     EXPECT_EQ(pixels[5 * 12 + 11], 4);  // white point
+
+    // And the PNG written back reads the same in ImageMagick, transparent corner included.
+    ASSERT_TRUE(VyrWritePngIndexed(dir.File("back.png"), 12, 6, pixels, kColors, &clear, error)) << error;
+    std::string read = "/usr/bin/convert '" + dir.File("back.png") + "' -depth 8 rgba:- 2>/dev/null";
+    FILE* f = popen(read.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> rgba(12 * 6 * 4 + 1);
+    size_t n = fread(rgba.data(), 1, rgba.size(), f);
+    pclose(f);
+    ASSERT_EQ(n, 12u * 6 * 4);
+    rgba.resize(n);
+    EXPECT_EQ(rgba, image.Rgba);
 }
 
 TEST(Vyrasset, RenderBufferDrawsConvertedPicturesAndText)
