@@ -876,24 +876,32 @@ int VyrDiskArchive::IsValid(int)
 {
     int Valid = 1;
     Valid &= VYR_ASSERT(m_ArchiveID > 0);
-    if (!m_pPrev)
+    if (!m_pPrev) {
         Valid &= VYR_ASSERT(m_ArchiveID == 1);
-    else
-        Valid &= VYR_ASSERT(m_pPrev->m_pNext == this) & VYR_ASSERT(m_ArchiveID == m_pPrev->m_ArchiveID + 1);
-    if (m_pNext)
-        Valid &= VYR_ASSERT(m_pNext->m_pPrev == this) & VYR_ASSERT(m_ArchiveID == m_pNext->m_ArchiveID - 1);
+    } else {
+        Valid &= VYR_ASSERT(m_pPrev->m_pNext == this);
+        Valid &= VYR_ASSERT(m_ArchiveID == m_pPrev->m_ArchiveID + 1);
+    }
+    if (m_pNext) {
+        Valid &= VYR_ASSERT(m_pNext->m_pPrev == this);
+        Valid &= VYR_ASSERT(m_ArchiveID == m_pNext->m_ArchiveID - 1);
+    }
 
     if (!m_pFile) {
-        Valid &= VYR_ASSERT(m_pDirCache == 0) & VYR_ASSERT(m_pHeader == 0) & VYR_ASSERT(m_pFilename == 0) &
-                 VYR_ASSERT(m_pFreeBlockList == 0) & VYR_ASSERT(m_FileFlags == DISKARCHIVE_FLAG_UNKNOWN);
+        Valid &= VYR_ASSERT(m_pDirCache == 0);
+        Valid &= VYR_ASSERT(m_pHeader == 0);
+        Valid &= VYR_ASSERT(m_pFilename == 0);
+        Valid &= VYR_ASSERT(m_pFreeBlockList == 0);
+        Valid &= VYR_ASSERT(m_FileFlags == DISKARCHIVE_FLAG_UNKNOWN);
     } else {
         Valid &= VYR_ASSERT(m_pFilename != 0);
         if (!m_pHeader) {
             Valid &= VYR_ASSERT(m_pFile == 0);
         } else {
             const VyrDiskArchiveHeader& h = *m_pHeader;
-            Valid &= VYR_ASSERT(h.m_Version == VYR_DISKARCHIVE_HEADER_VERSION) & VYR_ASSERT(h.m_Flags == 0) &
-                     VYR_ASSERT(h.m_DirCheckSum == 0);
+            Valid &= VYR_ASSERT(h.m_Version == VYR_DISKARCHIVE_HEADER_VERSION);
+            Valid &= VYR_ASSERT(h.m_Flags == 0);
+            Valid &= VYR_ASSERT(h.m_DirCheckSum == 0);
             if (!m_pDirCache) {
                 VYR_ASSERT(h.m_DirEntryCount == 0 && h.m_DirSlots == 0 && h.m_DirOffset == 0);
                 VYR_ASSERT(m_DirCacheSlots == 0);
@@ -907,8 +915,9 @@ int VyrDiskArchive::IsValid(int)
                     const VyrDiskArchiveDirEntry& e = m_pDirCache[i];
                     if (i > 0)
                         Valid &= VYR_ASSERT_MSG(m_pDirCache[i - 1].m_ID < e.m_ID, "directory sorted by ID");
-                    Valid &= VYR_ASSERT(e.m_Length > 0) & VYR_ASSERT(e.m_Offset > 0) &
-                             VYR_ASSERT(uint64_t(e.m_Offset) + e.m_Length <= h.m_TotalSize);
+                    Valid &= VYR_ASSERT(e.m_Length > 0);
+                    Valid &= VYR_ASSERT(e.m_Offset > 0);
+                    Valid &= VYR_ASSERT(uint64_t(e.m_Offset) + e.m_Length <= h.m_TotalSize);
                     Used += e.m_Length;
                 }
                 Valid &= VYR_ASSERT_MSG(Used <= h.m_TotalSize, "header, directory, free list and blocks fit in total size");
@@ -918,15 +927,17 @@ int VyrDiskArchive::IsValid(int)
                         if (i > 0)
                             Valid &= VYR_ASSERT_MSG(m_pFreeBlockList[i - 1].m_ByteSize <= f.m_ByteSize,
                                                     "free-block list sorted by size");
-                        Valid &= VYR_ASSERT(f.m_Offset > 0) & VYR_ASSERT(f.m_Offset != 0xCDCDCDCDu) &
-                                 VYR_ASSERT(f.m_ByteSize != 0xCDCDCDCDu);
+                        Valid &= VYR_ASSERT(f.m_Offset > 0);
+                        Valid &= VYR_ASSERT(f.m_Offset != 0xCDCDCDCDu);
+                        Valid &= VYR_ASSERT(f.m_ByteSize != 0xCDCDCDCDu);
                     }
                     Valid &= VYR_ASSERT(h.m_FreeBlockCount <= m_FreeBlockSlots);
                 } else {
-                    Valid &= VYR_ASSERT(h.m_FreeBlockCount == 0) & VYR_ASSERT(m_FreeBlockSlots == 0);
+                    Valid &= VYR_ASSERT(h.m_FreeBlockCount == 0);
+                    Valid &= VYR_ASSERT(m_FreeBlockSlots == 0);
                 }
-                Valid &= VYR_ASSERT(h.m_FreeBlockCount <= h.m_FreeBlockSlots) &
-                         VYR_ASSERT(h.m_DirEntryCount <= m_DirCacheSlots);
+                Valid &= VYR_ASSERT(h.m_FreeBlockCount <= h.m_FreeBlockSlots);
+                Valid &= VYR_ASSERT(h.m_DirEntryCount <= m_DirCacheSlots);
             }
         }
     }
