@@ -114,6 +114,16 @@ TEST(RenderBufferText, RefusedFontsAndNullArguments)
     }
     EXPECT_EQ(hook.Count("Given font resource is not valid!"), 3);
     EXPECT_EQ(hook.Count("invalid font resource"), 3);
+
+    // With the record's length known, a glyph whose mask runs past the record is refused; the
+    // intact record of the same length is drawn.
+    unsigned int length = unsigned(font.size());
+    EXPECT_EQ(c.Buffer.GetTextLength(AsFont(font), "AB", length), 5u);
+    std::vector<uint8_t> past = font;
+    PutLE(past, 24 + 8 + 4, 100, 4);  // 'B' mask offset
+    EXPECT_EQ(c.Buffer.RenderText(AsFont(past), 0, 0, "A", 1, 0, length), NOT_OK);
+    EXPECT_EQ(c.Buffer.GetTextLength(AsFont(past), "A", length), 0u);
+    EXPECT_EQ(hook.Count("Given font resource is not valid!"), 4);
     for (int y = 0; y < 12; y++)
         for (int x = 0; x < 16; x++)
             ASSERT_EQ(c.At(x, y), Canvas::PAPER);

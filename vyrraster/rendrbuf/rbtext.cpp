@@ -46,7 +46,7 @@ enumOK VyrRenderBuffer::BitBlt(int x, int y, const unsigned char* pMask, int w, 
 }
 
 enumOK VyrRenderBuffer::RenderText(const VyrBitmapFont* pFont, int x, int y, const char* pText, int color,
-                                   int background)
+                                   int background, unsigned int fontSize)
 {
     if (!pFont) {
         VYR_REPORT(VYR_ERRORSOURCE_PROGRAMMER, VYR_ERRORLEVEL_ERROR, "NULL font resource was passed!");
@@ -56,7 +56,7 @@ enumOK VyrRenderBuffer::RenderText(const VyrBitmapFont* pFont, int x, int y, con
         VYR_REPORT(VYR_ERRORSOURCE_PROGRAMMER, VYR_ERRORLEVEL_ERROR, "NULL text string was passed!");
         return NOT_OK;
     }
-    if (!VyrBitmapFont::IsValid(pFont)) {
+    if (!VyrBitmapFont::IsValid(pFont, fontSize)) {
         VYR_REPORT(VYR_ERRORSOURCE_PROGRAMMER, VYR_ERRORLEVEL_ERROR, "Given font resource is not valid!");
         return NOT_OK;
     }
@@ -81,13 +81,13 @@ enumOK VyrRenderBuffer::RenderText(const VyrBitmapFont* pFont, int x, int y, con
     return OK;
 }
 
-unsigned int VyrRenderBuffer::GetTextLength(const VyrBitmapFont* pFont, const char* pText)
+unsigned int VyrRenderBuffer::GetTextLength(const VyrBitmapFont* pFont, const char* pText, unsigned int fontSize)
 {
     if (!pFont || !pText) {
         VYR_REPORT(VYR_ERRORSOURCE_PROGRAMMER, VYR_ERRORLEVEL_ERROR, "Font resource or Text points to zero!\n");
         return 0;
     }
-    if (!VyrBitmapFont::IsValid(pFont)) {
+    if (!VyrBitmapFont::IsValid(pFont, fontSize)) {
         VYR_REPORT(VYR_ERRORSOURCE_PROGRAMMER, VYR_ERRORLEVEL_ERROR, "invalid font resource");
         return 0;
     }

@@ -96,9 +96,11 @@ public:
                                 int viewU, int viewV, int angle, double depth);
 
     // Text in a bitmap font: ink (mask 0) in `color`, the rest in `background` unless it is 0.
+    // fontSize: the font record's length in bytes when the caller knows it (0: unknown); with it
+    // a font whose glyph masks reach past the record is refused instead of read.
     enumOK RenderText(const VyrBitmapFont* pFont, int x, int y, const char* pText, int color,
-                      int background);
-    unsigned int GetTextLength(const VyrBitmapFont* pFont, const char* pText);
+                      int background, unsigned int fontSize = 0);
+    unsigned int GetTextLength(const VyrBitmapFont* pFont, const char* pText, unsigned int fontSize = 0);
 
     // A BMP file image (malloc'ed, the caller frees it with free()) of every divisor-th pixel;
     // null without a palette or for a divisor other than 1, 2, 4 or 5.
