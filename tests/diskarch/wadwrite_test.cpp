@@ -1,6 +1,7 @@
 // wadwrite_test.cpp -- the archive writer: what it refuses, and that what it writes passes the
 // reader's own checks with the directory sorted and compression kept only where it gains.
 #include "tests/diskarch/archtest.h"
+#include "tests/support/archbuild.h"
 #include "vyrcore/compress/compress.h"
 #include "vyrcore/diskarch/diskarch.h"
 
@@ -97,4 +98,12 @@ TEST(WadWriter, MarkerDataThatDoesNotCompressIsRefused)
     std::vector<unsigned char> image;
     EXPECT_FALSE(w.Build(image, error));
     EXPECT_NE(error.find("begins with the compression marker"), std::string::npos) << error;
+}
+
+// The small builder other modules' tests use must give what the writer gives.
+TEST(WadWriter, TestSupportBuilderMatchesTheWriter)
+{
+    const ArchiveContent content = {{40, std::string(9000, 'k')}, {2, "two"}, {7, "seven"}};
+    std::vector<unsigned char> image = BuildImage({content.begin(), content.end()}, true, 7);
+    EXPECT_EQ(BuildArchiveImage(content, 7, true), std::string(image.begin(), image.end()));
 }
