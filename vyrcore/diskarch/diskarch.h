@@ -63,7 +63,9 @@ public:
     enumOK Close(unsigned ArchiveID);
 
     enumOK GetHandle(unsigned ID, VyrDiskArchiveHandle& Handle, unsigned ArchiveID);
-    // Resolves in the whole chain and loads (decompressing). Caller owns the block (free()).
+    // Resolves in the whole chain and loads (decompressing). The caller owns the block and
+    // frees it with free() or VyrResourceManager::ReleaseMemory. Every loaded block is followed
+    // by one zero byte that its size does not count, so text resources end in a NUL.
     void* Load(unsigned ID);
     // Loads the whole block (decompressing); sets Handle.m_BlockSize to the result's size.
     void* LoadFromHandle(VyrDiskArchiveHandle& Handle);

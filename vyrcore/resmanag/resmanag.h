@@ -99,7 +99,8 @@ public:
     enumOK SetDiskArchive(VyrDiskArchive* pArchive);
     VyrDiskArchive* GetDiskArchive() const { return m_pDiskArchive; }
 
-    // CacheTime: one of enumVyrCacheTime, or milliseconds (>= 4) to keep the data.
+    // CacheTime: one of enumVyrCacheTime, or milliseconds (>= 4) to keep the data. The data
+    // is followed by a zero byte not counted in its size (text resources end in a NUL).
     void* GetResource(unsigned ID, unsigned CacheTime);
     virtual void* GetResource(unsigned ID) { return GetResource(ID, VYR_CACHETIME_DEFAULT); }
     void ReleaseResource(unsigned ID);
