@@ -155,40 +155,37 @@ void VyrErrorHandler::AssertionError(const char* pFile, int Line, const char* pE
     }
 }
 
-int VyrErrorHandler::SetDisplayEnabled(int bFlag)
+namespace {
+// Disabling nests: n disables need n enables before the flag is set again.
+int SetNestedFlag(int& bEnabled, int& Nesting, int bFlag, const char* pDisableCheck, const char* pEnableCheck)
 {
     if (!bFlag) {
-        VYR_ASSERT_MSG(m_bDisplayEnabled == 1 || m_DisplayNesting > 0, "m_bDisplayEnabled==(!0) || m_DisplayNesting>0");
-        m_bDisplayEnabled = 0;
-        m_DisplayNesting++;
+        VYR_ASSERT_MSG(bEnabled == 1 || Nesting > 0, pDisableCheck);
+        bEnabled = 0;
+        Nesting++;
     } else {
-        VYR_ASSERT_MSG(m_bDisplayEnabled == 0, "m_bDisplayEnabled==0");
-        if (--m_DisplayNesting < 0) {
+        VYR_ASSERT_MSG(bEnabled == 0, pEnableCheck);
+        if (--Nesting < 0) {
             VYR_ASSERT_MSG(false, "Invalid nesting of enable/disable calls");
-            m_DisplayNesting = 0;
+            Nesting = 0;
         }
-        if (m_DisplayNesting == 0)
-            m_bDisplayEnabled = 1;
+        if (Nesting == 0)
+            bEnabled = 1;
     }
-    return m_bDisplayEnabled;
+    return bEnabled;
+}
+}  // namespace
+
+int VyrErrorHandler::SetDisplayEnabled(int bFlag)
+{
+    return SetNestedFlag(m_bDisplayEnabled, m_DisplayNesting, bFlag, "m_bDisplayEnabled==(!0) || m_DisplayNesting>0",
+                         "m_bDisplayEnabled==0");
 }
 
 int VyrErrorHandler::SetLoggingEnabled(int bFlag)
 {
-    if (!bFlag) {
-        VYR_ASSERT_MSG(m_bLoggingEnabled == 1 || m_LoggingNesting > 0, "m_bLoggingEnabled==(!0) || m_LoggingNesting>0");
-        m_bLoggingEnabled = 0;
-        m_LoggingNesting++;
-    } else {
-        VYR_ASSERT_MSG(m_bLoggingEnabled == 0, "m_bLoggingEnabled==0");
-        if (--m_LoggingNesting < 0) {
-            VYR_ASSERT_MSG(false, "Invalid nesting of enable/disable calls");
-            m_LoggingNesting = 0;
-        }
-        if (m_LoggingNesting == 0)
-            m_bLoggingEnabled = 1;
-    }
-    return m_bLoggingEnabled;
+    return SetNestedFlag(m_bLoggingEnabled, m_LoggingNesting, bFlag, "m_bLoggingEnabled==(!0) || m_LoggingNesting>0",
+                         "m_bLoggingEnabled==0");
 }
 
 enumOK VyrErrorHandler::OpenErrorFile()
