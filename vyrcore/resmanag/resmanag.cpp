@@ -90,32 +90,41 @@ void VyrResourceBucket::RemoveAt(unsigned Index)
     m_EntryCount--;
 }
 
-// Loads the entry's block, looking its ID up in the whole chain first when asked to. The
-// entry keeps the handle with the stored length; Size gets the expanded length.
-enumOK VyrResourceBucket::LoadEntry(VyrResourceEntry& Entry, unsigned Now, int bLookUp)
+// Loads the block of an entry, looking its ID up in the whole chain first when asked to. The
+// entry keeps the handle with the stored length; Size gets the expanded length. The read calls
+// the kernel's keep-alive, whose callbacks may ask this bucket for other resources and move
+// its array, so no reference into the array is held across it: the entry is found again
+// afterwards (null when it is gone or the load failed).
+VyrResourceEntry* VyrResourceBucket::LoadEntry(unsigned ID, unsigned Now, int bLookUp)
 {
+    int Mid;
+    if (!Search(ID, Mid))
+        return 0;
+    VyrDiskArchiveHandle Handle = m_pEntries[Mid].Handle;
     VyrDiskArchive* pArchive = m_pManager ? m_pManager->GetDiskArchive() : 0;
-    if (!pArchive) {
-        MarkFailed(Entry, Now);
-        return NOT_OK;
+    enumOK Result = pArchive ? OK : NOT_OK;
+    if (Result == OK && bLookUp)
+        Result = pArchive->GetHandle(ID, Handle, 0);
+    VyrDiskArchiveHandle Loaded = Handle;
+    void* pData = Result == OK ? pArchive->LoadFromHandle(Loaded) : 0;
+
+    if (!Search(ID, Mid)) {
+        free(pData);
+        return 0;
     }
-    if (bLookUp) {
-        VyrDiskArchiveHandle Handle;
-        if (pArchive->GetHandle(Entry.ID, Handle, 0) != OK) {
-            MarkFailed(Entry, Now);
-            return NOT_OK;
-        }
-        Entry.Handle = Handle;
-    }
-    VyrDiskArchiveHandle Loaded = Entry.Handle;
-    void* pData = pArchive->LoadFromHandle(Loaded);
+    VyrResourceEntry& Entry = m_pEntries[Mid];
     if (!pData) {
         MarkFailed(Entry, Now);
-        return NOT_OK;
+        return 0;
     }
-    Entry.pData = pData;
-    Entry.Size = Loaded.m_BlockSize;
-    return OK;
+    if (Entry.pData) {
+        free(pData);  // a request made during the read has loaded it already
+    } else {
+        Entry.pData = pData;
+        Entry.Size = Loaded.m_BlockSize;
+        Entry.Handle = Handle;
+    }
+    return &Entry;
 }
 
 void* VyrResourceBucket::GetResource(unsigned ID, unsigned CacheTime)
@@ -147,9 +156,9 @@ void* VyrResourceBucket::GetResource(unsigned ID, unsigned CacheTime)
                     pEntry->KeepUntil = TimeAfter(Now, VYR_RESOURCE_RETRYDELAY);
                     return 0;
                 }
-                if (LoadEntry(*pEntry, Now, 1) != OK)
+                if (!(pEntry = LoadEntry(ID, Now, 1)))
                     return 0;
-            } else if (LoadEntry(*pEntry, Now, 0) != OK) {
+            } else if (!(pEntry = LoadEntry(ID, Now, 0))) {
                 return 0;
             }
         }
@@ -186,7 +195,7 @@ void* VyrResourceBucket::GetResource(unsigned ID, unsigned CacheTime)
         pEntry->LastUse = Now;
         pEntry->KeepUntil = Now;
         pEntry->Handle.m_DirEntryIndex = VYR_DISKARCHIVE_SEEKERROR;
-        if (LoadEntry(*pEntry, Now, 1) != OK)
+        if (!(pEntry = LoadEntry(ID, Now, 1)))
             return 0;
     }
 

@@ -73,7 +73,7 @@ public:
 private:
     int Search(unsigned ID, int& Mid) const;
     void RemoveAt(unsigned Index);
-    enumOK LoadEntry(VyrResourceEntry& Entry, unsigned Now, int bLookUp);
+    VyrResourceEntry* LoadEntry(unsigned ID, unsigned Now, int bLookUp);
 
     VyrResourceManager* m_pManager;
     VyrResourceEntry* m_pEntries;
