@@ -5,6 +5,8 @@
 #include "vyrcore/compress/compress.h"
 #include "vyrcore/datacntr/datacntr.h"
 #include "vyrcore/diskarch/diskarch.h"
+#include "vyrcore/kernel/kernel.h"
+#include "vyrcore/kernel/startup/startup.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -398,4 +400,40 @@ TEST(DiskArchive, ConsistencyCheckFindsUnsortedDirectory)
     ASSERT_EQ(h.a.Open(WriteImage(dir, "a.wad", image).c_str(), DISKARCHIVE_FLAG_READ), 1);
     EXPECT_FALSE(h.a.IsValid(1));
     EXPECT_EQ(hook.Count("directory sorted by ID"), 1) << hook.All();
+}
+
+// Long reads go in 4096-byte pieces and serve the kernel's keep-alive between them.
+class KeepAliveCounter : public VyrObject {
+public:
+    int Calls = 0;
+    void VyrCallback(void*) override { Calls++; }
+};
+
+TEST(DiskArchive, LongReadsKeepTheKernelAlive)
+{
+    RecordingHook hook;
+    TempDir dir;
+    char oldCwd[1024];
+    ASSERT_NE(getcwd(oldCwd, sizeof(oldCwd)), nullptr);
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    std::string wad = WriteArchive(dir, "a.wad", {{1, std::string(5 * 4096 - 100, 'k')}, {2, "short"}});
+    {
+        StepClock clock(25);  // every reading of the clock is a keep-alive period later
+        std::string program = dir.File("prog"), ini = dir.Write("game.ini", "LOGGINGPATH=" + dir.Path() + "\n");
+        char* argv[] = {&program[0], &ini[0], nullptr};
+        VyrKernel* pKernel = VyrStartup(nullptr, 2, argv);
+        ASSERT_NE(pKernel, nullptr) << hook.All();
+        KeepAliveCounter counter;
+        ASSERT_EQ(pKernel->UpdateRegister(&counter, 20, nullptr), OK);
+        Head h;
+        ASSERT_EQ(h.a.Open(wad.c_str(), DISKARCHIVE_FLAG_READ), 1);
+        free(h.a.Load(2));
+        int perShortLoad = counter.Calls;
+        counter.Calls = 0;
+        free(h.a.Load(1));
+        EXPECT_GE(counter.Calls, perShortLoad + 4);  // one more call between each two of the 5 pieces
+        pKernel->UpdateUnregister(&counter);
+        VyrShutdown();
+    }
+    EXPECT_EQ(chdir(oldCwd), 0);
 }
