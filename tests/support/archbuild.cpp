@@ -3,6 +3,8 @@
 #include "vyrcore/compress/compress.h"
 #include "vyrcore/diskarch/archfmt.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 std::string BuildArchiveImage(const ArchiveContent& Entries, uint32_t StartupID, bool bCompress)

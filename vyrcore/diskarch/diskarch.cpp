@@ -211,7 +211,7 @@ int VyrDiskArchive::Open(const char* Filename, enumDiskArchiveFlags Flags)
     if (fseek(pFile, 0, SEEK_END) == 0) {
         long End = ftell(pFile);
         if (End > 0)
-            m_FileSize = End > long(UINT32_MAX) ? UINT32_MAX : uint32_t(End);
+            m_FileSize = uint64_t(End) > UINT32_MAX ? UINT32_MAX : uint32_t(End);
     }
     fseek(pFile, 0, SEEK_SET);
 
