@@ -234,6 +234,11 @@ TEST_F(ResourceCache, DestroyedArchiveInvalidatesAndDetachesItsManagers)
 TEST_F(ResourceCache, ClosedFileLeavesNoStaleData)
 {
     std::string other = Build("other.wad", {{1, "another one"}});
+    // A failed open costs the cache nothing.
+    void* five = m_Manager.GetResource(5, VYR_CACHETIME_FOREVER);
+    EXPECT_EQ(m_Archive.Open(m_Dir.File("missing.wad").c_str(), DISKARCHIVE_FLAG_READ), 0);
+    ASSERT_NE(Entry(5), nullptr);
+    EXPECT_EQ(Entry(5)->pData, five);
     // An archive appended after registration is watched too.
     ASSERT_EQ(m_Archive.Open(other.c_str(), DISKARCHIVE_FLAG_READ), 2);
     EXPECT_EQ(m_Archive.GetNext()->GetManagerCount(), 1u);

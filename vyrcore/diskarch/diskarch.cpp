@@ -171,6 +171,10 @@ int VyrDiskArchive::Open(const char* Filename, enumDiskArchiveFlags Flags)
         }
         int Result = m_pNext->Open(Filename, Flags);
         if (Result == 0 && pCreated) {
+            // It never held a file: nothing for the managers to forget.
+            free(pCreated->m_pManagerList);
+            pCreated->m_pManagerList = 0;
+            pCreated->m_ManagerCount = 0;
             pCreated->Destroy();
             pCreated->Remove();
             delete pCreated;
@@ -187,8 +191,14 @@ int VyrDiskArchive::Open(const char* Filename, enumDiskArchiveFlags Flags)
         free(pPath);
         return 0;
     }
-    char Resolved[1024];
-    VyrPlatformResolveFileName(pPath, Resolved, int(sizeof(Resolved)));
+    // Resolving changes the letter case and the separators; it never makes a path longer.
+    size_t PathLen = strlen(pPath) + 16;
+    char* Resolved = static_cast<char*>(malloc(PathLen));
+    if (!Resolved) {
+        free(pPath);
+        return 0;
+    }
+    VyrPlatformResolveFileName(pPath, Resolved, int(PathLen));
     free(pPath);
 
     FILE* pFile = 0;
@@ -202,11 +212,12 @@ int VyrDiskArchive::Open(const char* Filename, enumDiskArchiveFlags Flags)
     if (!pFile) {
         VYR_REPORT(VYR_ERRORSOURCE_USER, VYR_ERRORLEVEL_WARNING, "unable to open archive '%s': %s", Resolved,
                    strerror(errno));
+        free(Resolved);
         return 0;
     }
     m_pFile = pFile;
     m_FileFlags = Flags;
-    m_pFilename = strdup(Resolved);
+    m_pFilename = Resolved;
     m_FileSize = 0;
     if (fseek(pFile, 0, SEEK_END) == 0) {
         long End = ftell(pFile);
