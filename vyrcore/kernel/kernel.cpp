@@ -13,8 +13,11 @@
 // Update and the keep-alive pass each guard themselves with a process-wide busy flag, because
 // a message pump or a callback inside a cycle could otherwise enter them a second time.
 //
+// The kernel script (m_staticKernelScript) runs its ONSTARTUP at startup, where CREATEWORLD makes
+// the worlds, and its ONSHUTDOWN after the worlds are gone.
+//
 // Builds on the error handler, the debug center, the physical timer, the configuration
-// environment, the output handler and the startup records.
+// environment, the output handler, the script engine, the worlds and the startup records.
 #include "vyrcore/kernel/kernel.h"
 #include "vyrcore/debug/debug.h"
 #include "vyrcore/display/event.h"
@@ -23,6 +26,8 @@
 #include "vyrcore/error/report.h"
 #include "vyrcore/outputhd/outputhd.h"
 #include "vyrcore/timer/timer.h"
+#include "vyrcore/varlist/varlist.h"
+#include "vyrcore/world/world.h"
 
 #include <new>
 #include <stdint.h>
@@ -86,7 +91,7 @@ VyrKernel* VyrGetKernel() { return global_pKernel; }
 VyrKernel::VyrKernel()
     : m_pVariableList(nullptr), m_pScriptEngine(nullptr), m_EverySecondPhase(0), m_EverySecondReference(0),
       m_pWorldList(nullptr), m_pInstanceInfo(nullptr), m_pOutputHandlerType(nullptr), m_pSoundManagerType(nullptr),
-      m_pDisplayType(nullptr), m_bArchiveRequired(1), m_pUpdateList(nullptr)
+      m_pDisplayType(nullptr), m_bArchiveRequired(1), m_pUpdateList(nullptr), m_bViewSeen(0)
 {
     VYR_TRACE(0, "Constructor this=%p.\n", static_cast<void*>(this));
     // A new kernel starts with the flag down, also when an earlier kernel of this process
@@ -263,14 +268,126 @@ enumOK VyrKernel::OnStartup()
     VYR_ASSERT_MSG(m_pWorldList == nullptr, "m_pWorldList==0");
     m_EverySecondReference = VyrPhysicalTimer::GetTime();
 
-    // The kernel script runs here once the script module is part of the engine: a script
-    // engine over m_staticKernelScript, a variable list holding EXITFLAG, label ONSTARTUP
-    // (whose CREATEWORLD makes the worlds). Until then the kernel starts without a script.
+    // The kernel script: its engine works on a copy of the text, which stays the game's.
+    m_pScriptEngine = new (std::nothrow) VyrScriptEngine;
+    if (!m_pScriptEngine || !m_staticKernelScript ||
+        m_pScriptEngine->Create(const_cast<char*>(m_staticKernelScript), 0) != OK) {
+        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_FATAL, "kernel script invalid or unavailable");
+        delete m_pScriptEngine;
+        m_pScriptEngine = nullptr;
+        return NOT_OK;
+    }
+    m_pVariableList = new (std::nothrow) VyrVariableList;
+    if (!m_pVariableList)
+        return NOT_OK;
+    m_pVariableList->SetVariable("EXITFLAG", m_staticExitFlag);
+    m_pScriptEngine->SetVariableList(m_pVariableList, 0);
+    m_pVariableList->SetLogFile(GetLogFile());
+    m_pScriptEngine->SetLogFile(GetLogFile());
+    InterpretScript("ONSTARTUP");
 
     if (VyrOutputHandler* pHandler = VyrGetOutputHandler())
         pHandler->OnStartup(m_pInstanceInfo);
     VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING, "VyrKernel::OnStartup() succeeded");
     return OK;
+}
+
+// --- the kernel script and the worlds ----------------------------------------------------
+
+int VyrKernel::InterpretScript(const char* pLabel)
+{
+    VYR_TRACE(0, "this=%p label=%s.\n", static_cast<void*>(this), pLabel ? pLabel : "");
+    if (!VYR_ASSERT_MSG(m_pScriptEngine != nullptr, "m_pScriptEngine"))
+        return 0;
+    return m_pScriptEngine->RunLabel(pLabel, this);
+}
+
+enumOK VyrKernel::InterpretCommand(VyrScriptEngine* pEngine)
+{
+    if (!pEngine)
+        return NOT_OK;
+    const char* pCommand = pEngine->GetToken(0);
+    if (pCommand && strcmp(pCommand, "EXIT") == 0) {
+        SetExitFlag(1);
+        return OK;
+    }
+    if (pCommand && strcmp(pCommand, "CREATEWORLD") == 0) {
+        int count = pEngine->GetTokenCount();
+        if (count != 1 && count != 2) {
+            pEngine->ReportParameterError(1);
+            return NOT_OK;
+        }
+        CreateWorld(count == 2 ? pEngine->GetTokenString(1) : static_cast<const char*>(nullptr));
+        return OK;
+    }
+    pEngine->ReportSyntaxError1("invalid keyword '%s'", pCommand ? pCommand : "");
+    return NOT_OK;
+}
+
+VyrWorld* VyrKernel::CreateWorld(const char* pClassName)
+{
+    VYR_TRACE(0, "this=%p class=%s.\n", static_cast<void*>(this), pClassName ? pClassName : "(default)");
+    VyrObjectType* pType = nullptr;
+    if (pClassName && *pClassName) {
+        pType = VyrObjectType::GetType(pClassName, 1);
+        // A class of another kind is no world either.
+        if (pType && !pType->IsKindOf(VyrWorld::m_pClassType))
+            pType = nullptr;
+        if (!VYR_ASSERT_MSG(pType != nullptr, "The VyrWorld class name is invalid"))
+            return nullptr;
+    }
+    return CreateWorld(pType);
+}
+
+VyrWorld* VyrKernel::CreateWorld(VyrObjectType* pType)
+{
+    VYR_TRACE(0, "this=%p.\n", static_cast<void*>(this));
+    if (!pType)
+        pType = VyrWorld::m_pClassType;
+    VyrObject* pObject = pType->CreateObject();
+    if (pObject && !VYR_ASSERT_MSG(pObject->IsKindOf(VyrWorld::m_pClassType),
+                                   "pWorld==0 || pWorld->IsKindOf((VyrWorld::m_pClassType))")) {
+        delete pObject;
+        return nullptr;
+    }
+    VyrWorld* pWorld = static_cast<VyrWorld*>(pObject);
+    if (!pWorld)
+        return nullptr;
+    if (pWorld->Create() != OK) {
+        pWorld->Destroy();
+        delete pWorld;
+        return nullptr;
+    }
+    if (pWorld->OnStartup(m_pInstanceInfo) != OK) {
+        pWorld->OnShutdown();
+        pWorld->Destroy();
+        delete pWorld;
+        return nullptr;
+    }
+    pWorld->InsertAtHead(m_pWorldList);
+    if (m_staticExitFlag) {
+        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_NOTICE, "Note: clearing raised exit flag");
+        SetExitFlag(0);
+    }
+    return pWorld;
+}
+
+enumOK VyrKernel::DestroyWorld(VyrWorld* pWorld)
+{
+    VYR_TRACE(0, "this=%p world=%p.\n", static_cast<void*>(this), static_cast<void*>(pWorld));
+    VYR_ASSERT_MSG(m_pWorldList != nullptr, "m_pWorldList");
+    if (!VYR_ASSERT_MSG(pWorld != nullptr, "pWorld"))
+        return NOT_OK;
+    VYR_ASSERT_MSG(pWorld->IsKindOf(VyrWorld::m_pClassType), "pWorld->IsKindOf((VyrWorld::m_pClassType))");
+    VYR_ASSERT_MSG(pWorld->IsValid(), "pWorld->IsValid()");
+    enumOK result = OK;
+    if (pWorld->OnShutdown() != OK)
+        result = NOT_OK;
+    if (pWorld->Destroy() != OK)
+        result = NOT_OK;
+    pWorld->RemoveFrom(m_pWorldList);
+    delete pWorld;
+    return result;
 }
 
 // --- the play loop -------------------------------------------------------------------------
@@ -309,14 +426,23 @@ enumOK VyrKernel::OnStartOfCycle()
         if (pHandler->OnStartOfCycle() != OK)
             result = NOT_OK;
     }
-    // Each world's start of cycle follows here, in list order, with the world module.
+    for (VyrWorld* pWorld = m_pWorldList; pWorld; pWorld = pWorld->GetNext()) {
+        VYR_ASSERT_MSG(pWorld->IsKindOf(VyrWorld::m_pClassType), "pWorld->IsKindOf((VyrWorld::m_pClassType))");
+        VYR_ASSERT_MSG(pWorld->IsValid(), "pWorld->IsValid()");
+        if (pWorld->OnStartOfCycle() != OK)
+            result = NOT_OK;
+    }
     return result;
 }
 
 enumOK VyrKernel::OnPlayloopTurn()
 {
     VYR_TRACE(1, "this=%p.\n", static_cast<void*>(this));
-    // Each world's playloop turn runs here, in list order, with the world module.
+    for (VyrWorld* pWorld = m_pWorldList; pWorld; pWorld = pWorld->GetNext()) {
+        VYR_ASSERT_MSG(pWorld->IsKindOf(VyrWorld::m_pClassType), "pWorld->IsKindOf((VyrWorld::m_pClassType))");
+        VYR_ASSERT_MSG(pWorld->IsValid(), "pWorld->IsValid()");
+        pWorld->OnPlayloopTurn();
+    }
     return OK;
 }
 
@@ -327,8 +453,18 @@ enumOK VyrKernel::OnEndOfCycle()
     VyrOutputHandler* pHandler = VyrGetOutputHandler();
     if (pHandler && pHandler->OnEndOfCycle() != OK)
         result = NOT_OK;
-    // With the world module: each world's end of cycle, then every world that raised its own
-    // exit flag is destroyed (the walk restarting at the head after each removal).
+    for (VyrWorld* pWorld = m_pWorldList; pWorld; pWorld = pWorld->GetNext())
+        if (pWorld->OnEndOfCycle() != OK)
+            result = NOT_OK;
+    // Worlds that raised their own exit flag go; the walk starts again after each removal.
+    for (VyrWorld* pWorld = m_pWorldList; pWorld;) {
+        if (pWorld->GetExitFlag()) {
+            DestroyWorld(pWorld);
+            pWorld = m_pWorldList;
+        } else {
+            pWorld = pWorld->GetNext();
+        }
+    }
 
     // One phase of the every-second schedule per 256 ms since the last phase ran.
     unsigned now = VyrPhysicalTimer::GetTime();
@@ -347,8 +483,12 @@ enumOK VyrKernel::OnEndOfCycle()
                        "VyrGetOutputHandler()==0 || VyrGetOutputHandler()->GetViewCount()==0");
         SetExitFlag(1);
     }
+    // The game ends when its last view was closed. A game that has not opened a view (one
+    // running headless, or one whose views are still to come) is not ended by this rule.
     pHandler = VyrGetOutputHandler();
-    if (pHandler && pHandler->GetViewCount() == 0 && GetExitFlag() == 0) {
+    if (pHandler && pHandler->GetViewCount() > 0)
+        m_bViewSeen = 1;
+    if (pHandler && m_bViewSeen && pHandler->GetViewCount() == 0 && GetExitFlag() == 0) {
         VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_NOTICE, "Note: no open views.");
         SetExitFlag(1);
     }
@@ -361,9 +501,14 @@ enumOK VyrKernel::RunEverySecondPhase()
     case 0:
         return OK;
     case 1:
+    {
         VYR_TRACE(0, "calling VyrWorld::EverySecond()\n");
-        // Every world's EverySecond runs here with the world module.
-        return OK;
+        enumOK result = OK;
+        for (VyrWorld* pWorld = m_pWorldList; pWorld; pWorld = pWorld->GetNext())
+            if (pWorld->EverySecond() != OK)
+                result = NOT_OK;
+        return result;
+    }
     case 2:
         VYR_TRACE(0, "calling VyrDataCenter::EverySecond()\n");
         return OK;
@@ -379,7 +524,11 @@ enumOK VyrKernel::RunEverySecondPhase()
 
 int VyrKernel::GetExitFlag()
 {
-    // With the script module, the variable EXITFLAG is read here and must equal the flag.
+    if (m_pVariableList) {
+        int flag = 0;
+        m_pVariableList->GetVariableInt("EXITFLAG", flag, 1);
+        VYR_ASSERT_MSG(flag == m_staticExitFlag, "Flag==m_staticExitFlag");
+    }
     return m_staticExitFlag;
 }
 
@@ -388,7 +537,8 @@ void VyrKernel::SetExitFlag(int bFlag)
     VYR_TRACE(0, "this=%p ExitFlag set from %s to %s.\n", static_cast<void*>(this), BoolText(m_staticExitFlag),
               BoolText(bFlag));
     m_staticExitFlag = bFlag;
-    // With the script module, the variable EXITFLAG is set to the flag here.
+    if (m_pVariableList)
+        m_pVariableList->SetVariable("EXITFLAG", bFlag);
 }
 
 // --- keep-alive service --------------------------------------------------------------------
@@ -516,8 +666,8 @@ enumOK VyrKernel::InputFilter(VyrInteractionEvent* pEvent, VyrView* pView)
     } else if (key == VYR_KEYCODE_X) {
         VYR_TRACE(0, "VYR_KEYCODE_X\n");
         VYR_PROTOCOL(this, "VYR_KEYCODE_X: single step\n");
-        // With the script module: when the kernel has a script engine and a script debugger
-        // is attached, the debugger single-steps here.
+        if (m_pScriptEngine && VyrScriptEngine::GetDebugger())
+            VyrScriptEngine::GetDebugger()->SingleStep(nullptr);
     }
     return NOT_OK;
 }
@@ -528,8 +678,15 @@ enumOK VyrKernel::OnShutdown()
 {
     VYR_TRACE(0, "this=%p.\n", static_cast<void*>(this));
     enumOK result = OK;
-    // With the world module every world is destroyed here, head first; with the script module
-    // the kernel script's ONSHUTDOWN runs and its engine and variable list are deleted.
+    while (m_pWorldList)
+        if (DestroyWorld(m_pWorldList) != OK)
+            result = NOT_OK;
+    if (m_pScriptEngine)
+        InterpretScript("ONSHUTDOWN");
+    delete m_pScriptEngine;
+    m_pScriptEngine = nullptr;
+    delete m_pVariableList;
+    m_pVariableList = nullptr;
     if (VyrOutputHandler* pHandler = VyrGetOutputHandler())
         if (pHandler->OnShutdown() != OK)
             result = NOT_OK;

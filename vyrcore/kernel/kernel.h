@@ -8,6 +8,7 @@
 
 #include "vyrcore/enginobj/enginobj.h"
 #include "vyrcore/kernel/startup/startup.h"
+#include "vyrcore/screngin/screngin.h"
 
 class VyrWorld;
 class VyrView;
@@ -30,7 +31,7 @@ struct VyrUpdateEntry {
     void* m_pData;
 };
 
-class VYR_EXPORT VyrKernel : public VyrEngineObject {
+class VYR_EXPORT VyrKernel : public VyrEngineObject, public VyrScriptOwner {
     VYR_DECLARE_CLASS(VyrKernel)
 public:
     VyrKernel();
@@ -41,9 +42,9 @@ public:
     enumOK Create(VyrInstanceInfo* pInstanceInfo, VyrStartupInfo* pStartupInfo);
     enumOK AttachEnvironment(const char* pUnused);
 
-    // The kernel's script commands (EXIT, CREATEWORLD) are interpreted by a virtual
-    // InterpretCommand(VyrScriptEngine*) placed here, ahead of InputFilter, with the script
-    // module.
+    // The kernel's script commands: EXIT and CREATEWORLD; anything else is reported as
+    // "invalid keyword". The last owner of every command chain (overlay, world, kernel).
+    enumOK InterpretCommand(VyrScriptEngine* pEngine) override;
 
     // Looks at key events only (F1..F5 engine banner, X single step); never consumes.
     virtual enumOK InputFilter(VyrInteractionEvent* pEvent, VyrView* pView);
@@ -63,9 +64,14 @@ public:
     void SetExitFlag(int bFlag);
     static int IsMultiThreaded() { return 0; }
 
-    // Head of the world list. Worlds are created by the kernel script's CREATEWORLD and
-    // linked in at the head; CreateWorld and DestroyWorld join with the world module.
+    // Head of the world list. Worlds are created by the kernel script's CREATEWORLD (or by
+    // the game) and linked in at the head.
     VyrWorld* GetWorldList() const { return m_pWorldList; }
+    // A null or empty name means the default class VyrWorld. Null when the class is unknown or
+    // the world fails its Create or OnStartup.
+    VyrWorld* CreateWorld(const char* pClassName);
+    VyrWorld* CreateWorld(VyrObjectType* pType);
+    enumOK DestroyWorld(VyrWorld* pWorld);
 
     enumOK UpdateRegister(VyrObject* pObject, unsigned Period, void* pData);
     enumOK UpdateUnregister(VyrObject* pObject);
@@ -81,6 +87,8 @@ public:
     VyrVariableList* GetVariableList() const { return m_pVariableList; }
     int GetEverySecondPhase() const { return m_EverySecondPhase; }
 
+    // The kernel script. A game may point m_staticKernelScript at a script text of its own
+    // before startup; the engine reads it from its own copy.
     static const char* GetDefaultScript() { return m_staticKernelScript; }
     // A diagnostic outside the startup path: type sizes and byte order to the logs.
     enumOK TestArchitecture();
@@ -91,13 +99,14 @@ public:
     static const char* m_staticKernelScript;
 
 private:
+    // Runs a label of the kernel script: the RETURN code, or 0.
+    int InterpretScript(const char* pLabel);
     void KeepAliveInternal();
     enumOK RunEverySecondPhase();
     void ReleaseServices();
 
-    // The kernel script's variables (holding EXITFLAG) and its script engine. Both stay null
-    // until the script module is part of the engine: OnStartup then creates them, runs
-    // ONSTARTUP, and GetExitFlag/SetExitFlag mirror the flag into EXITFLAG.
+    // The kernel script's variables (holding EXITFLAG, kept in step with the exit flag) and
+    // its script engine, from OnStartup to OnShutdown.
     VyrVariableList* m_pVariableList;
     VyrScriptEngine* m_pScriptEngine;
     int m_EverySecondPhase;
@@ -109,6 +118,7 @@ private:
     VyrObjectType* m_pDisplayType;
     int m_bArchiveRequired;
     VyrUpdateEntry* m_pUpdateList;
+    int m_bViewSeen;  // a view was open at the end of some cycle
 };
 
 extern VYR_EXPORT VyrKernel* global_pKernel;
