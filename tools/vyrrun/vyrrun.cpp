@@ -1,23 +1,45 @@
 // vyrrun.cpp -- the game host. It hands its command line to the engine (VyrStartup, console
 // form), runs the play loop, shuts the engine down and tells where the logs were written.
 // Options of its own come before "--"; everything after "--" goes to the engine unchanged:
-//   vyrrun [--cycles N] [--ms N] [--architecture] [--help] [--] [engine arguments...]
-// With --cycles or --ms the host runs the cycles itself and stops early, so a game can run
-// headless in scripts and tests. Builds on the startup interface and the kernel.
+//   vyrrun [--cycles N] [--ms N] [--script FILE] [--events FILE] [--architecture] [--help]
+//          [--] [engine arguments...]
+// The host's kernel script creates one world, so "vyrrun game.wad" runs the game in the
+// archive; --script replaces that kernel script by a file. With --cycles, --ms or --events the
+// host runs the cycles itself (stopping early, feeding the input events of the file at their
+// cycles), so a game can run headless in scripts and tests.
+// Builds on the startup interface, the kernel, the worlds and the input event records.
 #include "vyrcore/debug/debug.h"
+#include "vyrcore/display/event.h"
 #include "vyrcore/error/errorhnd.h"
 #include "vyrcore/kernel/kernel.h"
 #include "vyrcore/platform/platform.h"
+#include "vyrcore/world/world.h"
 
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <ctype.h>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The host's kernel script: one world of the default class, from the archives on the command
+// line or in the configuration.
+const char static_HostKernelScript[] =
+    "BEGIN VyrrunKernelScript;\r\n"
+    "ONSTARTUP:\r\n"
+    "  CREATEWORLD;\r\n"
+    "  RETURN;\r\n"
+    "END;\r\n";
+
+// One line of an events file, delivered before the play-loop cycle of its number.
+struct TimedEvent {
+    unsigned long Cycle;
+    VyrInteractionEvent Event;
+};
 
 void Usage(FILE* f)
 {
@@ -28,12 +50,23 @@ void Usage(FILE* f)
             "options:\n"
             "  --cycles N      stop after at most N play-loop cycles\n"
             "  --ms N          stop after at most N milliseconds of play\n"
+            "  --script FILE   use FILE as the kernel script (default: create one world)\n"
+            "  --events FILE   feed the input events of FILE to the worlds (see below)\n"
             "  --architecture  write the machine's type sizes and byte order to the logs\n"
             "  --help          show this text\n"
             "\n"
             "Engine arguments: a configuration file (name.ini) or \"-ini file\"; without one the\n"
             "engine tries vyrrun.ini next to the program, then server.ini and vyr.ini here.\n"
-            "Arguments not starting with \"--\" go to the engine even without \"--\".\n");
+            "Arguments not starting with \"--\" go to the engine even without \"--\".\n"
+            "A game archive (name.wad) given as an engine argument is the world's archive.\n"
+            "\n"
+            "Events file: one event per line, \"CYCLE TYPE ARGUMENTS\"; the event is given to\n"
+            "every world (and then the kernel) before play-loop cycle CYCLE (1 is the first).\n"
+            "  CYCLE mousemove X Y       CYCLE buttondown X Y BUTTON   CYCLE buttonup X Y BUTTON\n"
+            "  CYCLE keydown KEY         CYCLE keyup KEY\n"
+            "BUTTON is 0 (left) or 1 (right); KEY is a key code number, a letter or digit, or\n"
+            "one of UP DOWN LEFT RIGHT ESCAPE TAB SPACE RETURN BACKSPACE F1 ... F10.\n"
+            "Blank lines and lines starting with '#' are skipped.\n");
 }
 
 // A whole non-negative decimal number that fits an unsigned 32-bit value.
@@ -48,6 +81,167 @@ bool ParseCount(const char* pText, unsigned long& value)
         return false;
     value = (unsigned long)v;
     return true;
+}
+
+// A signed decimal number that fits 32 bits.
+bool ParseInt(const std::string& text, int32_t& value)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* pEnd = nullptr;
+    long long v = strtoll(text.c_str(), &pEnd, 10);
+    if (errno || *pEnd || v < INT32_MIN || v > INT32_MAX)
+        return false;
+    value = int32_t(v);
+    return true;
+}
+
+bool ParseKey(const std::string& text, int32_t& key)
+{
+    static const struct {
+        const char* pName;
+        int Code;
+    } names[] = {{"UP", VYR_KEYCODE_UP},         {"DOWN", VYR_KEYCODE_DOWN},     {"LEFT", VYR_KEYCODE_LEFT},
+                 {"RIGHT", VYR_KEYCODE_RIGHT},   {"ESCAPE", VYR_KEYCODE_ESCAPE}, {"TAB", VYR_KEYCODE_TAB},
+                 {"SPACE", VYR_KEYCODE_SPACE},   {"RETURN", VYR_KEYCODE_RETURN}, {"BACKSPACE", VYR_KEYCODE_BACKSPACE},
+                 {"F1", VYR_KEYCODE_F1},         {"F2", VYR_KEYCODE_F2},         {"F3", VYR_KEYCODE_F3},
+                 {"F4", VYR_KEYCODE_F4},         {"F5", VYR_KEYCODE_F5},         {"F6", VYR_KEYCODE_F6},
+                 {"F7", VYR_KEYCODE_F7},         {"F8", VYR_KEYCODE_F8},         {"F9", VYR_KEYCODE_F9},
+                 {"F10", VYR_KEYCODE_F10}};
+    if (text.size() == 1 && isalnum((unsigned char)text[0]) && !isdigit((unsigned char)text[0])) {
+        key = toupper((unsigned char)text[0]);
+        return true;
+    }
+    std::string upper;
+    for (char c : text)
+        upper += char(toupper((unsigned char)c));
+    for (const auto& n : names)
+        if (upper == n.pName) {
+            key = n.Code;
+            return true;
+        }
+    // A number is a key code; a single digit is that digit's key.
+    if (text.size() == 1 && isdigit((unsigned char)text[0])) {
+        key = text[0];
+        return true;
+    }
+    return ParseInt(text, key) && key >= 0;
+}
+
+// Reads an events file; false with a message naming the file and line.
+bool ReadEvents(const char* pPath, std::vector<TimedEvent>& events, std::string& error)
+{
+    FILE* f = fopen(pPath, "r");
+    if (!f) {
+        error = std::string("cannot open events file '") + pPath + "': " + strerror(errno);
+        return false;
+    }
+    std::string line;
+    int lineNo = 0;
+    bool ok = true;
+    int c = 0;
+    while (ok && c != EOF) {
+        line.clear();
+        while ((c = fgetc(f)) != EOF && c != '\n')
+            line += char(c);
+        lineNo++;
+        std::vector<std::string> words;
+        size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && isspace((unsigned char)line[i]))
+                i++;
+            size_t start = i;
+            while (i < line.size() && !isspace((unsigned char)line[i]))
+                i++;
+            if (i > start)
+                words.push_back(line.substr(start, i - start));
+        }
+        if (words.empty() || words[0][0] == '#')
+            continue;
+        char where[64];
+        snprintf(where, sizeof(where), ":%d: ", lineNo);
+        TimedEvent e = {};
+        unsigned long cycle = 0;
+        std::string type = words.size() > 1 ? words[1] : "";
+        for (char& ch : type)
+            ch = char(tolower((unsigned char)ch));
+        static const struct {
+            const char* pName;
+            int Type;
+            size_t Args;
+        } types[] = {{"mousemove", VYR_EVENT_MOUSEMOVE, 2}, {"buttondown", VYR_EVENT_BUTTONDOWN, 3},
+                     {"buttonup", VYR_EVENT_BUTTONUP, 3},   {"keydown", VYR_EVENT_KEYDOWN, 1},
+                     {"keyup", VYR_EVENT_KEYUP, 1}};
+        size_t args = 0;
+        for (const auto& t : types)
+            if (type == t.pName) {
+                e.Event.m_Type = t.Type;
+                args = t.Args;
+            }
+        if (!ParseCount(words[0].c_str(), cycle) || cycle == 0) {
+            error = std::string(pPath) + where + "the cycle must be a number from 1 on, got '" + words[0] + "'";
+            ok = false;
+        } else if (e.Event.m_Type == 0) {
+            error = std::string(pPath) + where + "unknown event type '" + (words.size() > 1 ? words[1] : "") + "'";
+            ok = false;
+        } else if (words.size() != args + 2) {
+            error = std::string(pPath) + where + words[1] + " takes " + std::to_string(args) + " argument" +
+                    (args == 1 ? "" : "s");
+            ok = false;
+        } else if (args == 1) {
+            if (!ParseKey(words[2], e.Event.m_Data1)) {
+                error = std::string(pPath) + where + "unknown key '" + words[2] + "'";
+                ok = false;
+            }
+        } else {
+            int32_t* fields[] = {&e.Event.m_Data1, &e.Event.m_Data2, &e.Event.m_Data3};
+            for (size_t a = 0; ok && a < args; a++)
+                if (!ParseInt(words[2 + a], *fields[a])) {
+                    error = std::string(pPath) + where + "'" + words[2 + a] + "' is not a number";
+                    ok = false;
+                }
+        }
+        e.Cycle = cycle;
+        if (ok)
+            events.push_back(e);
+    }
+    fclose(f);
+    return ok;
+}
+
+// Reads the whole of a text file; false with a message.
+bool ReadText(const char* pPath, std::string& text, std::string& error)
+{
+    FILE* f = fopen(pPath, "rb");
+    if (!f) {
+        error = std::string("cannot open script '") + pPath + "': " + strerror(errno);
+        return false;
+    }
+    char buffer[4096];
+    size_t n;
+    text.clear();
+    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+        text.append(buffer, n);
+    bool bad = ferror(f) != 0;
+    fclose(f);
+    if (bad) {
+        error = std::string("cannot read script '") + pPath + "'";
+        return false;
+    }
+    if (text.find('\0') != std::string::npos) {
+        error = std::string("script '") + pPath + "' is not a text file";
+        return false;
+    }
+    return true;
+}
+
+// Gives one event to every world, then to the kernel (its keys F1 to F5 and X).
+void DeliverEvent(VyrKernel* pKernel, VyrInteractionEvent& event)
+{
+    for (VyrWorld* pWorld = pKernel->GetWorldList(); pWorld; pWorld = pWorld->GetNext())
+        pWorld->InputFilter(&event, nullptr);
+    pKernel->InputFilter(&event, nullptr);
 }
 
 // A log name as the user can open it from anywhere: relative names are completed with the
@@ -78,6 +272,8 @@ int main(int argc, char** argv)
 {
     unsigned long maxCycles = 0, maxMs = 0;
     bool bCycles = false, bMs = false, bArchitecture = false;
+    const char* pScriptFile = nullptr;
+    const char* pEventsFile = nullptr;
     std::vector<char*> engineArgs;
     engineArgs.push_back(argv[0]);
     bool bEngineOnly = false;
@@ -92,6 +288,12 @@ int main(int argc, char** argv)
             return 0;
         } else if (strcmp(pArg, "--architecture") == 0) {
             bArchitecture = true;
+        } else if (strcmp(pArg, "--script") == 0 || strcmp(pArg, "--events") == 0) {
+            if (i + 1 >= argc || !*argv[i + 1]) {
+                fprintf(stderr, "vyrrun: %s needs a file name\n", pArg);
+                return 2;
+            }
+            (pArg[2] == 's' ? pScriptFile : pEventsFile) = argv[++i];
         } else if (strcmp(pArg, "--cycles") == 0 || strcmp(pArg, "--ms") == 0) {
             bool bIsCycles = pArg[2] == 'c';
             unsigned long value = 0;
@@ -109,6 +311,19 @@ int main(int argc, char** argv)
         }
     }
     engineArgs.push_back(nullptr);
+
+    std::string error, script;
+    std::vector<TimedEvent> events;
+    if (pEventsFile && !ReadEvents(pEventsFile, events, error)) {
+        fprintf(stderr, "vyrrun: %s\n", error.c_str());
+        return 2;
+    }
+    if (pScriptFile && !ReadText(pScriptFile, script, error)) {
+        fprintf(stderr, "vyrrun: %s\n", error.c_str());
+        return 2;
+    }
+    // The engine prepares its own copy of the kernel script; this text stays as it is.
+    VyrKernel::m_staticKernelScript = pScriptFile ? script.c_str() : static_HostKernelScript;
 
     VyrKernel* pKernel = VyrStartup(nullptr, int(engineArgs.size() - 1), engineArgs.data());
     if (!pKernel) {
@@ -132,7 +347,7 @@ int main(int argc, char** argv)
 
     unsigned long cycles = 0;
     enumOK result = OK;
-    if (!bCycles && !bMs) {
+    if (!bCycles && !bMs && events.empty()) {
         result = VyrPlayloop();
     } else {
         const uint32_t start = VyrPlatformGetMilliseconds();
@@ -141,6 +356,9 @@ int main(int argc, char** argv)
                 break;
             if (bMs && VyrPlatformGetMilliseconds() - start >= maxMs)
                 break;
+            for (TimedEvent& e : events)
+                if (e.Cycle == cycles + 1)
+                    DeliverEvent(pKernel, e.Event);
             pKernel->Update();
             cycles++;
         }
