@@ -59,9 +59,11 @@ TEST(Vyrlint, GoodScriptPassesBadScriptFails)
                    bad + ":6: invalid token 'y'\n" +
                    bad + ":7: no IFELSE or IFEND after IF\n");
 
-    std::string warn = dir.Write("warn.scr", "BEGIN;\nA: RETURN;\nB: RETURN;\nA: RETURN;\nEND;\n");
+    // Warnings alone pass; each is placed at its line.
+    std::string warn = dir.Write("warn.scr", "BEGIN;\nA: RETURN;\nB: RETURN;\nA: RETURN;\nC: x = MY _NAME;\nEND;\n");
     EXPECT_EQ(RunLint(warn, out), 0);
-    EXPECT_EQ(out, warn + ":4: Script contains label 'A' twice\n");
+    EXPECT_EQ(out, warn + ":4: Script contains label 'A' twice\n" +
+                   warn + ":5: Warning: you used a space next to an '_'.\n");
 
     EXPECT_EQ(RunLint(dir.File("missing.scr"), out), 1);
     EXPECT_NE(out.find("missing.scr: Cannot open file"), std::string::npos) << out;
