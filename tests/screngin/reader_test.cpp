@@ -198,6 +198,10 @@ TEST(ScriptLoading, FromFileMissingFileAndResource)
     EXPECT_EQ(owner.Engine.GetScript(), nullptr);
     EXPECT_EQ(owner.Run("A"), 0);
 
+    std::string longName = dir.File(std::string(2000, 'n') + ".scr");
+    EXPECT_EQ(owner.Engine.Create(longName.c_str()), NOT_OK);
+    EXPECT_EQ(hook.Count("Cannot open file '"), 2) << hook.All();
+
     EXPECT_EQ(owner.Engine.Create(7u, nullptr), NOT_OK);
     EXPECT_TRUE(hook.Has("VyrScriptEngine cannot load script $7 (7)")) << hook.All();
 

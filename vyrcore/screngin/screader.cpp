@@ -32,6 +32,11 @@ enumOK VyrScriptEngine::Create(const char* FileName)
     if (!VYR_ASSERT(FileName != nullptr))
         return NOT_OK;
     char Path[1024];
+    if (strlen(FileName) >= sizeof(Path)) {
+        VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_ERROR, "Cannot open file '%s': %s", FileName,
+                   strerror(ENAMETOOLONG));
+        return NOT_OK;
+    }
     VyrPlatformResolveFileName(FileName, Path, int(sizeof(Path)));
     FILE* f = fopen(Path, "rb");
     if (!f) {
