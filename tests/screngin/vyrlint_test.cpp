@@ -44,7 +44,8 @@ TEST(Vyrlint, GoodScriptPassesBadScriptFails)
                                 "B: x = 1;\n"
                                 "A: IFEND\n"
                                 "  y !x;\n"
-                                "  IF x == 1 THEN\n"
+                                "  IF x == 1\n"
+                                "  THEN\n"
                                 "END;\n");
     std::string out;
     EXPECT_EQ(RunLint(good, out), 0);

@@ -365,6 +365,8 @@ int VyrScriptEngine::GatherCommand()
             return -1;
         }
         int Added = Tokens.GetCount() > Before;
+        if (Added && Before == 0)
+            m_pCommandPosition = m_pTokenPosition;
         if (Added) {
             int Rounds = 0;
             for (;;) {
@@ -540,11 +542,14 @@ int VyrScriptEngine::CheckCommands()
     IfDepth = 0;
     m_bCheckingOnly = 1;
     int Errors = 0;
+    VyrPtrArray OpenIfs;  // where each open IF block begins, innermost last
     for (;;) {
         const char* p = pCurrent;
         if (AtEndOfScript(p))
             break;
         int n = GatherCommand();
+        while (OpenIfs.GetCount() > (IfDepth > 0 ? IfDepth : 0))
+            OpenIfs.RemoveLast();
         if (n < 0) {
             Errors++;
             if (!pCurrent)
@@ -557,10 +562,16 @@ int VyrScriptEngine::CheckCommands()
             pCurrent = pSemi + 1;
             continue;
         }
-        if (n > 0 && strcmp(Tokens.GetAt(0), "IF") == 0)
+        if (n > 0 && strcmp(Tokens.GetAt(0), "IF") == 0) {
             IfDepth++;
+            OpenIfs.Add(const_cast<char*>(m_pCommandPosition));
+        }
     }
     if (IfDepth > 0) {
+        // Told at the IF that is never closed.
+        const char* pIf = static_cast<const char*>(OpenIfs.GetAt(OpenIfs.GetCount() - 1));
+        if (pIf)
+            pCurrent = m_pTokenPosition = pIf;
         ReportSyntaxError("no IFELSE or IFEND after IF");
         Errors++;
     }

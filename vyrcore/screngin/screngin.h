@@ -207,6 +207,7 @@ private:
     int m_bCheckingOnly;  // set while CheckCommands reads the whole text
     int m_bTokenError;    // the last failed command stopped inside a token
     const char* m_pTokenPosition;
+    const char* m_pCommandPosition;  // where the first token of the command being read begins
 
     static VyrScriptTracer* m_pDebugger;
     static int m_staticBreakFlag;

@@ -38,7 +38,8 @@ VyrScriptEngine::VyrScriptEngine()
       IfDepth(0), m_pLabelList(nullptr), ReturnCode(0), pVariableList(nullptr), OwnVariableList(0),
       pMessageQueue(nullptr), OwnMessageQueue(0), pCallStack(nullptr), CallStackDepth(0), CallStackSlots(0),
       ReturnBufferIndex(0), PrintFunc(nullptr), PrintContext(nullptr), LogFile(nullptr), BreakFlag(0),
-      NeverBreakFlag(0), m_bCheckingOnly(0), m_bTokenError(0), m_pTokenPosition(nullptr)
+      NeverBreakFlag(0), m_bCheckingOnly(0), m_bTokenError(0), m_pTokenPosition(nullptr),
+      m_pCommandPosition(nullptr)
 {
     memset(ReturnBuffers, 0, sizeof(ReturnBuffers));
     if (!m_pDebugger) {
@@ -80,6 +81,7 @@ void VyrScriptEngine::Clear()
     OwnScript = 0;
     pCurrent = nullptr;
     m_pTokenPosition = nullptr;
+    m_pCommandPosition = nullptr;
     IfDepth = 0;
     if (OwnVariableList) {
         if (pVariableList && pVariableList->GetScriptEngine() == this)
