@@ -226,6 +226,7 @@ TEST(ScriptArithmetic, ResultsAndErrors)
         {nullptr, "a = -2147483648 / -1", "-2147483648", nullptr},
         {nullptr, "a = 7 / 0", "268435455", "division by zero"},
         {nullptr, "a = 99999999999 + 0", "2147483647", nullptr},
+        {nullptr, "a = word + 1", "1", "invalid integer parameter 'word'"},
         {"10", "a += 5", "15", nullptr},
         {"10", "a -= 15", "-5", nullptr},
         {"10", "a *= -3", "-30", nullptr},

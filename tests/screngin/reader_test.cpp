@@ -202,6 +202,8 @@ TEST(ScriptLoading, FromFileMissingFileAndResource)
     EXPECT_EQ(owner.Engine.Create(longName.c_str()), NOT_OK);
     EXPECT_EQ(hook.Count("Cannot open file '"), 2) << hook.All();
 
+    EXPECT_EQ(owner.Engine.Create(static_cast<char*>(nullptr), 1), NOT_OK);
+    EXPECT_TRUE(hook.Has("NULL script pointer in VyrScriptEngine::Create()")) << hook.All();
     EXPECT_EQ(owner.Engine.Create(7u, nullptr), NOT_OK);
     EXPECT_TRUE(hook.Has("VyrScriptEngine cannot load script $7 (7)")) << hook.All();
 
