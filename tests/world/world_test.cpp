@@ -1,0 +1,466 @@
+// world_test.cpp -- worlds started by the kernel from archives built with the archive writer:
+// the archive search, the choice of the world script, the per-cycle labels, input labels,
+// world commands, and save games through SAVEGAME/LOADGAME/WRITEVARIABLES/READVARIABLES,
+// including a save that cannot be written.
+#include "tests/support/support.h"
+#include "tools/wadlib/wadwrite.h"
+#include "vyrcore/diskarch/diskarch.h"
+#include "vyrcore/display/event.h"
+#include "vyrcore/kernel/kernel.h"
+#include "vyrcore/kernel/loadstor.h"
+#include "vyrcore/resmanag/resmanag.h"
+#include "vyrcore/timer/timer.h"
+#include "vyrcore/varlist/varlist.h"
+#include "vyrcore/world/world.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kCreateWorld = "BEGIN TestKernel;\r\nONSTARTUP:\r\n  CREATEWORLD;\r\n  RETURN;\r\nEND;";
+
+// The world script most tests run: a turn counter, the input labels and the save labels.
+const char* const kGameScript = R"(BEGIN Game;
+ONSTARTUP:
+    PRINT "started";
+    turns = 0;
+    RETURN;
+ONPLAYLOOPTURN:
+    turns += 1;
+    IF turns >= 3 THEN
+        RETURN 0;
+    IFEND
+    RETURN 1;
+ONKEYDOWN:
+    keys += 1;
+    RETURN 1;
+ONKEYUP:
+    ups += 1;
+    RETURN;
+ONMOUSEMOVE:
+    moves += 1;
+    RETURN 0;
+ONBUTTONDOWN:
+    clicks += 1;
+    RETURN 1;
+ONSTOREGAME:
+    WRITEVARIABLES;
+    stored += 1;
+    RETURN 1;
+ONLOADGAME:
+    READVARIABLES;
+    RETURN 1;
+ONSHUTDOWN:
+    PRINT "bye" turns;
+    RETURN;
+END;
+)";
+
+struct Args {
+    explicit Args(std::vector<std::string> a) : Text(std::move(a))
+    {
+        for (std::string& s : Text)
+            Ptr.push_back(&s[0]);
+        Ptr.push_back(nullptr);
+    }
+    std::vector<std::string> Text;
+    std::vector<char*> Ptr;
+};
+
+void CollectPrint(const char* pText, void* pContext)
+{
+    static_cast<std::vector<std::string>*>(pContext)->push_back(pText);
+}
+
+class WorldTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(getcwd(m_OldCwd, sizeof(m_OldCwd)), nullptr);
+        ASSERT_EQ(chdir(m_Dir.Path().c_str()), 0);
+        VyrKernel::m_staticKernelScript = kCreateWorld;
+    }
+    void TearDown() override
+    {
+        if (global_pKernel)
+            VyrShutdown();
+        EXPECT_EQ(global_pKernel, nullptr);
+        VyrKernel::m_staticKernelScript = "BEGIN KernelScript;\r\n\r\n\r\nEND;";
+        EXPECT_EQ(chdir(m_OldCwd), 0);
+    }
+
+    // Writes an archive into the test directory; returns its path.
+    std::string Wad(const std::string& name, const std::vector<std::pair<uint32_t, std::string>>& entries,
+                    uint32_t startup)
+    {
+        VyrWadWriter writer;
+        std::string error;
+        for (const auto& e : entries)
+            EXPECT_TRUE(writer.Add(e.first, e.second, true, error)) << error;
+        writer.SetStartupID(startup);
+        std::string path = m_Dir.File(name);
+        EXPECT_TRUE(writer.WriteFile(path, error)) << error;
+        return path;
+    }
+
+    // Starts the engine with a configuration (logs into the test directory) and arguments.
+    VyrKernel* Start(const std::string& ini, std::vector<std::string> args = {})
+    {
+        std::string path = m_Dir.Write("game.ini", "LOGGINGPATH=" + m_Dir.Path() + "\nGamePath=" + m_Dir.Path() +
+                                                        "\n" + ini);
+        args.insert(args.begin(), {m_Dir.File("prog"), path});
+        m_pArgs.reset(new Args(args));
+        return VyrStartup(nullptr, int(m_pArgs->Text.size()), m_pArgs->Ptr.data());
+    }
+    // The usual game: kGameScript as the archive's startup script.
+    VyrWorld* StartGame(const std::string& ini = "")
+    {
+        std::string wad = Wad("game.wad", {{100, kGameScript}}, 100);
+        VyrKernel* pKernel = Start(ini, {wad});
+        return pKernel ? pKernel->GetWorldList() : nullptr;
+    }
+
+    // Runs commands in a script of their own over the world's variables, with the world as the
+    // owner; the RETURN code (1 when every command succeeded, 0 when one ended the run).
+    int Run(VyrWorld* pWorld, const std::string& commands)
+    {
+        VyrScriptEngine engine;
+        engine.SetVariableList(pWorld->GetVariableList(), 0);
+        engine.SetPrintFunc(CollectPrint, &m_Printed);
+        std::string text = "BEGIN;\r\nSTART:\r\n" + commands + "\r\nRETURN 1;\r\nEND;";
+        if (engine.Create(&text[0], 0) != OK)
+            return -1;
+        return engine.RunLabel("START", pWorld);
+    }
+    bool Printed(const std::string& fragment) const
+    {
+        for (const std::string& s : m_Printed)
+            if (s.find(fragment) != std::string::npos)
+                return true;
+        return false;
+    }
+    static std::string Value(VyrWorld* pWorld, const char* pName)
+    {
+        // Empty for a variable that does not exist (which reads as its own name).
+        const char* p = pWorld->GetVariableList()->GetVariableValue(pName, 0);
+        return p && std::string(p) != pName ? p : "";
+    }
+    void Cycle(int n = 1)
+    {
+        for (int i = 0; i < n; i++) {
+            m_Clock.Advance(10);
+            global_pKernel->Update();
+        }
+    }
+
+    char m_OldCwd[4096];
+    TempDir m_Dir;
+    RecordingHook m_Hook;
+    ManualClock m_Clock;
+    std::unique_ptr<Args> m_pArgs;
+    std::vector<std::string> m_Printed;
+};
+
+}  // namespace
+
+// --- start, cycles, end ----------------------------------------------------------------------
+
+TEST_F(WorldTest, RunsItsLabelsFromTheArchiveUntilItsExitFlag)
+{
+    VyrWorld* pWorld = StartGame();
+    ASSERT_NE(pWorld, nullptr) << m_Hook.All();
+    EXPECT_EQ(pWorld->GetNext(), nullptr);
+    EXPECT_TRUE(m_Hook.Has("\"started\"")) << m_Hook.All();
+    EXPECT_EQ(Value(pWorld, "DEBUG"), "1");
+    EXPECT_EQ(Value(pWorld, "EXITFLAG"), "0");
+
+    // ONPLAYLOOPTURN returns 0 in its third turn and is not called again.
+    Cycle(5);
+    EXPECT_EQ(Value(pWorld, "turns"), "3");
+    EXPECT_EQ(Value(pWorld, "CURRENTTIME"), std::to_string(VyrPhysicalTimer::GetTime()));
+    EXPECT_EQ(global_pKernel->GetExitFlag(), 0);
+
+    // A script raises the world's exit flag through EXITFLAG; the kernel destroys the world,
+    // which runs ONSHUTDOWN, and ends the game with no world left.
+    EXPECT_EQ(Run(pWorld, "EXITFLAG = 1;"), 1);
+    Cycle();
+    EXPECT_EQ(global_pKernel->GetWorldList(), nullptr);
+    EXPECT_TRUE(m_Hook.Has("\"bye\" 3")) << m_Hook.All();
+    EXPECT_EQ(m_Hook.Count("Note: no more worlds."), 1);
+    EXPECT_EQ(global_pKernel->GetExitFlag(), 1);
+    EXPECT_EQ(VyrPlayloop(), OK);
+    EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
+}
+
+TEST_F(WorldTest, InputLabelsRunWhileTheyReturnNonZero)
+{
+    VyrWorld* pWorld = StartGame();
+    ASSERT_NE(pWorld, nullptr) << m_Hook.All();
+    struct Case {
+        VyrInteractionEvent Event;
+        const char* pCounter;
+        const char* pAfterTwo;  // the counter after the event came twice
+    } const cases[] = {
+        {{VYR_EVENT_KEYDOWN, VYR_KEYCODE_A, 0, 0}, "keys", "2"},          // RETURN 1
+        {{VYR_EVENT_KEYUP, VYR_KEYCODE_A, 0, 0}, "ups", "1"},             // plain RETURN
+        {{VYR_EVENT_MOUSEMOVE, 17, 23, 0}, "moves", "1"},                 // RETURN 0
+        {{VYR_EVENT_BUTTONDOWN, 40, 50, 1}, "clicks", "2"},               // RETURN 1
+        {{VYR_EVENT_BUTTONUP, 41, 51, 0}, "(no label)", ""},        // no label at all
+    };
+    for (const Case& c : cases) {
+        VyrInteractionEvent e = c.Event;
+        EXPECT_EQ(pWorld->InputFilter(&e, nullptr), NOT_OK);  // never consumed
+        EXPECT_EQ(pWorld->InputFilter(&e, nullptr), NOT_OK);
+        EXPECT_EQ(Value(pWorld, c.pCounter), c.pAfterTwo) << c.pCounter;
+    }
+    EXPECT_EQ(Value(pWorld, "KEYCODE"), std::to_string(VYR_KEYCODE_A));
+    EXPECT_EQ(Value(pWorld, "MOUSEPOSX"), "41");
+    EXPECT_EQ(Value(pWorld, "MOUSEPOSY"), "51");
+    EXPECT_EQ(Value(pWorld, "MOUSEBUTTON"), "0");
+    VyrInteractionEvent activate = {VYR_EVENT_ACTIVATE, 1, 1, 0};
+    EXPECT_EQ(pWorld->InputFilter(&activate, nullptr), NOT_OK);
+    EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
+}
+
+// --- archives and the world script -------------------------------------------------------------
+
+TEST_F(WorldTest, ArchiveSearchFollowsArgumentsAndNumberedKeys)
+{
+    std::string a = Wad("a.wad", {{100, kGameScript}}, 100);
+    std::string b = Wad("b.wad", {{200, "BEGIN;\r\nX:\r\nRETURN;\r\nEND;"}}, 0);
+    struct Case {
+        const char* pName;
+        std::string Ini;
+        std::vector<std::string> Args;
+        int Archives;  // -1: the world fails its startup
+        std::string Message;
+    } const cases[] = {
+        {"gap at 1 is skipped", "ARCHIVEFILE0=" + a + "\nARCHIVEFILE2=" + b + "\n", {}, 2, ""},
+        {"gap after 4 ends", "ARCHIVEFILE4=" + a + "\nARCHIVEFILE6=" + b + "\n", {}, 1, ""},
+        {"argument and -file", "", {a, "-file", b}, 2, ""},
+        {"ARCHIVEFILE alone", "ARCHIVEFILE=" + a + "\n", {}, 1, ""},
+        {"numbered key that fails", "ARCHIVEFILE1=" + m_Dir.File("missing.wad") + "\n", {}, -1,
+         "archive file \"" + m_Dir.File("missing.wad") + "\" could not be opened: "},
+        {"nothing at all", "", {}, -1, "No archive files were found."},
+    };
+    for (const Case& c : cases) {
+        m_Hook.Clear();
+        VyrKernel* pKernel = Start(c.Ini, c.Args);
+        ASSERT_NE(pKernel, nullptr) << c.pName;
+        VyrWorld* pWorld = pKernel->GetWorldList();
+        if (c.Archives < 0) {
+            EXPECT_EQ(pWorld, nullptr) << c.pName;
+            EXPECT_TRUE(m_Hook.Has("No archive files were found.")) << c.pName;
+        } else {
+            ASSERT_NE(pWorld, nullptr) << c.pName << "\n" << m_Hook.All();
+            EXPECT_EQ(pWorld->GetDiskArchive()->GetArchiveCount(), c.Archives) << c.pName;
+        }
+        if (!c.Message.empty()) {
+            EXPECT_TRUE(m_Hook.Has(c.Message)) << c.pName << ": expected [" << c.Message << "] in\n" << m_Hook.All();
+        }
+        EXPECT_EQ(VyrShutdown(), OK);
+    }
+}
+
+TEST_F(WorldTest, WorldScriptComesFromTheKeyOrTheStartupID)
+{
+    std::string other = "BEGIN;\r\nONSTARTUP:\r\nPRINT \"second script\";\r\nRETURN;\r\nEND;";
+    std::string wad = Wad("game.wad", {{100, kGameScript}, {200, other}, {300, "not a script"}}, 0);
+    struct Case {
+        const char* pIni;
+        const char* pMessage;
+        bool bScript;
+    } const cases[] = {
+        {"", "Note: no script engine available in VyrWorld.", false},  // no startup ID
+        {"WorldScriptID=200\n", "\"second script\"", true},
+        {"WorldScriptID=300\n", "invalid world script (ID=300)", false},
+    };
+    for (const auto& c : cases) {
+        m_Hook.Clear();
+        VyrKernel* pKernel = Start(c.pIni, {wad});
+        ASSERT_NE(pKernel, nullptr);
+        VyrWorld* pWorld = pKernel->GetWorldList();
+        ASSERT_NE(pWorld, nullptr) << c.pIni << m_Hook.All();  // a world without script runs on
+        EXPECT_EQ(pWorld->GetScriptEngine() != nullptr, c.bScript) << c.pIni;
+        Cycle();
+        EXPECT_TRUE(m_Hook.Has(c.pMessage)) << c.pIni << ": expected [" << c.pMessage << "] in\n" << m_Hook.All();
+        EXPECT_EQ(VyrShutdown(), OK);
+    }
+}
+
+// --- world commands ----------------------------------------------------------------------------
+
+TEST_F(WorldTest, WorldCommandsCheckTheirArgumentsAndSetTheWorld)
+{
+    VyrWorld* pWorld = StartGame();
+    ASSERT_NE(pWorld, nullptr) << m_Hook.All();
+    struct Case {
+        const char* pCommands;
+        int Result;             // 1: every command succeeded; 0: the run ended
+        const char* pMessage;   // printed by the run, or null for none
+    } const cases[] = {
+        {"PLAYSOUND 0; PLAYSOUND 5 1; LOOPSOUND 5; STOPSOUND; STOPSOUND 5; STOPSOUNDALL;", 1, nullptr},
+        {"PLAYSOUND 1 2 3;", 0, "invalid number of parameters (4 instead of 2)"},
+        {"STOPSOUNDALL 1;", 0, "invalid number of parameters (2 instead of 1)"},
+        {"SETSOUNDVOLUME 1;", 0, "invalid number of parameters (2 instead of 3)"},
+        {"ISSOUNDPLAYING playing 5;", 1, nullptr},
+        {"SETAUDIOENABLED 0; SETMUSICENABLED 0; SETPALETTEID 7; SETFONTID 8; SETCURSORID 9;", 1, nullptr},
+        {"SETFONTID;", 0, "invalid number of parameters (1 instead of 2)"},
+        {"OPENVIEW 5;", 1, nullptr},
+        {"OPENVIEW 320 200 0 0 NoSuchDisplay;", 1, nullptr},
+        {"OPENVIEW 1 2 3 4 5 6 7 8 9 10 11;", 1, "invalid number of parameters (12 instead of 10)"},
+        {"PRELOAD 100; PRELOADASYNC 100; PRELOAD 0;", 1, nullptr},
+        {"SETCOLOR 1 2 3;", 0, "invalid number of parameters (4 instead of 5)"},
+        {"FROBNICATE 1;", 0, "invalid keyword 'FROBNICATE'"},
+        {"SAVEGAME 9;", 0, "invalid savegame slot '9'"},
+        {"LOADGAME;", 0, "invalid number of parameters (1 instead of 2)"},
+        {"WRITEVARIABLES;", 0, "WRITEVARIABLES is for ONSTOREGAME only"},
+        {"READVARIABLES 1;", 0, "invalid number of parameters (2 instead of 1)"},
+    };
+    for (const Case& c : cases) {
+        m_Printed.clear();
+        EXPECT_EQ(Run(pWorld, c.pCommands), c.Result) << c.pCommands;
+        if (c.pMessage) {
+            EXPECT_TRUE(Printed(c.pMessage)) << c.pCommands << ": expected [" << c.pMessage << "]";
+        } else {
+            EXPECT_TRUE(m_Printed.empty()) << c.pCommands << ": " << (m_Printed.empty() ? "" : m_Printed[0]);
+        }
+    }
+    EXPECT_EQ(Value(pWorld, "playing"), "0");  // no sound manager: nothing plays
+    EXPECT_EQ(pWorld->IsAudioEnabled(), 0);
+    EXPECT_EQ(Value(pWorld, "AUDIOENABLED"), "0");
+    EXPECT_EQ(pWorld->IsMusicEnabled(), 0);
+    EXPECT_EQ(pWorld->GetPaletteID(), 7u);
+    EXPECT_EQ(pWorld->GetFontID(), 8u);
+    EXPECT_EQ(pWorld->GetCursorID(), 9u);
+    EXPECT_EQ(pWorld->GetPreferredOverlayID(), 0u);  // the last OPENVIEW cleared it
+    EXPECT_TRUE(m_Hook.Has("Unknown type: NoSuchDisplay"));
+    unsigned cached = 0;
+    for (int i = 0; i < pWorld->GetResourceManager()->GetBucketCount(); i++)
+        cached += pWorld->GetResourceManager()->GetBucket(i)->GetEntryCount();
+    EXPECT_GT(cached, 0u);  // PRELOAD keeps the script resource
+    EXPECT_EQ(global_pKernel->GetExitFlag(), 0);
+
+    EXPECT_EQ(Run(pWorld, "OPENVIEW 5;"), 1);
+    EXPECT_EQ(pWorld->GetPreferredOverlayID(), 5u);
+    EXPECT_EQ(Run(pWorld, "EXITGAME;"), 1);
+    EXPECT_EQ(global_pKernel->GetExitFlag(), 1);
+    EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
+}
+
+// --- save games --------------------------------------------------------------------------------
+
+TEST_F(WorldTest, SaveAndLoadRoundTripThroughTheScriptCommands)
+{
+    VyrWorld* pWorld = StartGame();
+    ASSERT_NE(pWorld, nullptr) << m_Hook.All();
+    ASSERT_EQ(Run(pWorld, "score = 41; hero = \"Ada\"; SAVEGAME 2 \"first save\";"), 1);
+    EXPECT_FALSE(FileExists(m_Dir.File("game0003.sav")));  // the work happens at the end of the cycle
+    Cycle();
+    EXPECT_TRUE(m_Hook.Has("Storing to/from savegame slot 2")) << m_Hook.All();
+    std::string saved = ReadFileText(m_Dir.File("game0003.sav"));
+    EXPECT_NE(saved.find("score = 41\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("hero = \"Ada\"\n"), std::string::npos) << saved;
+    VyrLoadStoreInfo* pSlot = pWorld->GetLoadStoreList()->GetLoadStoreInfo(2);
+    EXPECT_EQ(pSlot->m_bInUse, 1u);
+    EXPECT_STREQ(pSlot->m_Nickname, "first save");
+    EXPECT_EQ(ReadFileText(m_Dir.File("gamelist.sav")).size(), size_t(VYR_LOADSTORE_FILE_SIZE));
+    EXPECT_EQ(pWorld->GetLoadStoreList()->GetMode(), 0);
+
+    // Loading replaces the game's variables; the world's own ones keep their values.
+    ASSERT_EQ(Run(pWorld, "score = 99; later = 1; SETMOUSEENABLED 0; LOADGAME 2;"), 1);
+    Cycle();
+    EXPECT_EQ(Value(pWorld, "score"), "41");
+    EXPECT_EQ(Value(pWorld, "later"), "");
+    EXPECT_EQ(Value(pWorld, "MOUSEENABLED"), "0");
+    EXPECT_EQ(Value(pWorld, "EXITFLAG"), "0");
+    EXPECT_EQ(Value(pWorld, "stored"), "");  // counted after WRITEVARIABLES, so not in the file
+
+    // A new run finds the slot in gamelist.sav and loads it.
+    EXPECT_EQ(VyrShutdown(), OK);
+    pWorld = StartGame();
+    ASSERT_NE(pWorld, nullptr);
+    EXPECT_EQ(pWorld->GetLoadStoreList()->GetLoadStoreInfo(2)->m_bInUse, 1u);
+    ASSERT_EQ(Run(pWorld, "LOADGAME 2;"), 1);
+    Cycle();
+    EXPECT_EQ(Value(pWorld, "score"), "41");
+
+    // An empty slot cannot be loaded.
+    ASSERT_EQ(Run(pWorld, "score = 5; LOADGAME 4;"), 1);
+    Cycle();
+    EXPECT_TRUE(m_Hook.Has("savegame slot 4 is empty")) << m_Hook.All();
+    EXPECT_TRUE(m_Hook.Has("Loading or saving the game failed"));
+    EXPECT_EQ(Value(pWorld, "score"), "5");
+    EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
+}
+
+TEST_F(WorldTest, FailedSaveReportsAndKeepsThePreviousFiles)
+{
+    VyrWorld* pWorld = StartGame();
+    ASSERT_NE(pWorld, nullptr) << m_Hook.All();
+    ASSERT_EQ(Run(pWorld, "score = 1; SAVEGAME 0;"), 1);
+    Cycle();
+    const std::string save = ReadFileText(m_Dir.File("game0001.sav"));
+    const std::string list = ReadFileText(m_Dir.File("gamelist.sav"));
+    ASSERT_NE(save.find("score = 1\n"), std::string::npos);
+
+    // Every write now fails part-way: the files may not grow past 16 bytes.
+    m_Hook.Clear();
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ASSERT_EQ(Run(pWorld, "score = 2; SAVEGAME 0 \"second\";"), 1);
+    Cycle();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(m_Hook.Has("Cannot write VyrVariableList to " + m_Dir.File("game0001.sav"))) << m_Hook.All();
+    EXPECT_TRUE(m_Hook.Has("Cannot write savegame-list")) << m_Hook.All();
+    EXPECT_TRUE(m_Hook.Has("Loading or saving the game failed"));
+    EXPECT_EQ(ReadFileText(m_Dir.File("game0001.sav")), save);
+    EXPECT_EQ(ReadFileText(m_Dir.File("gamelist.sav")), list);
+    EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
+}
+
+// --- the kernel's side ---------------------------------------------------------------------------
+
+TEST_F(WorldTest, CreatingAWorldClearsARaisedExitFlag)
+{
+    Wad("game.wad", {{100, kGameScript}}, 100);
+    VyrKernel::m_staticKernelScript = "BEGIN;\r\nONSTARTUP:\r\n  EXIT;\r\n  CREATEWORLD VyrWorld;\r\n  RETURN;\r\nEND;";
+    VyrKernel* pKernel = Start("", {m_Dir.File("game.wad")});
+    ASSERT_NE(pKernel, nullptr);
+    ASSERT_NE(pKernel->GetWorldList(), nullptr) << m_Hook.All();
+    EXPECT_TRUE(m_Hook.Has("Note: clearing raised exit flag"));
+    EXPECT_EQ(pKernel->GetExitFlag(), 0);
+    EXPECT_STREQ(pKernel->GetVariableList()->Search("EXITFLAG"), "0");
+    EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
+}
+
+TEST_F(WorldTest, EverySecondReachesEachWorldOncePerSecond)
+{
+    VyrWorld* pWorld = StartGame("VyrWorldLogging=on\n");
+    ASSERT_NE(pWorld, nullptr);
+    Cycle();  // opens the world's protocol, if it was not yet
+    m_Clock.Advance(2048 - 10);
+    global_pKernel->Update();  // eight phases at once: phase 1 comes up twice
+    EXPECT_EQ(VyrShutdown(), OK);
+    std::string protocol = ReadFileText(m_Dir.File("World.log"));
+    size_t count = 0;
+    for (size_t at = protocol.find("VyrWorld::EverySecond()"); at != std::string::npos;
+         at = protocol.find("VyrWorld::EverySecond()", at + 1))
+        count++;
+    EXPECT_EQ(count, 2u) << protocol;
+}
