@@ -1,5 +1,6 @@
 // vyrrun_test.cpp -- the game host as a user runs it: its own options, the engine's arguments
 // after "--", the exit status and the summary of where the logs went.
+#include "tests/support/archbuild.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
@@ -58,4 +59,38 @@ TEST(Vyrrun, OptionsExitStatusAndLogSummary)
     ASSERT_EQ(RunVyrrun("--cycles 1 -- " + ini, out), 0);
     EXPECT_NE(out.find("error log:    " + dir.File("errors.log")), std::string::npos) << out;
     EXPECT_NE(ReadFileText(dir.File("errors.log")).find("Note: no more worlds."), std::string::npos);
+}
+
+TEST(Vyrrun, PlaysAnArchiveWithEventsAndRunsAKernelScriptFile)
+{
+    TempDir dir;
+    std::string ini = dir.Write("game.ini", "LOGGINGPATH=" + dir.Path() + "\nGamePath=" + dir.Path() + "\n");
+    const char* pGame = "BEGIN;\r\nONKEYDOWN:\r\n  PRINT \"key\" KEYCODE;\r\n"
+                        "  IF KEYCODE == 81 THEN\r\n    EXITFLAG = 1;\r\n  IFEND\r\n  RETURN 1;\r\n"
+                        "ONBUTTONDOWN:\r\n  PRINT \"button\" MOUSEBUTTON;\r\n  RETURN 1;\r\nEND;";
+    std::string image = BuildArchiveImage({{100, pGame}}, 100);
+    std::string wad = dir.Write("game.wad", image);
+    std::string events = dir.Write("events.txt", "# comment\n2 keydown a\n\n3 buttondown 5 6 1\n4 keydown Q\n");
+    std::string out;
+    // The default kernel script creates the world; Q makes it raise its exit flag.
+    EXPECT_EQ(RunVyrrun("--events " + events + " -- " + ini + " " + wad, out), 0) << out;
+    EXPECT_NE(out.find("4 cycles run, the engine raised its exit flag"), std::string::npos) << out;
+    std::string errors = ReadFileText(dir.File("errors.log"));
+    EXPECT_NE(errors.find("\"key\" 65"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"button\" 1"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"key\" 81"), std::string::npos) << errors;
+
+    std::string script = dir.Write("kernel.scr", "BEGIN;\r\nONSTARTUP:\r\n  PRINT \"own kernel script\";\r\n"
+                                                 "  EXIT;\r\n  RETURN;\r\nEND;");
+    EXPECT_EQ(RunVyrrun("--script " + script + " -- " + ini, out), 0) << out;
+    EXPECT_NE(ReadFileText(dir.File("errors.log")).find("\"own kernel script\""), std::string::npos);
+
+    // Bad input to the host is refused before the engine starts.
+    for (const char* bad : {"3 keydown", "x keydown A", "0 keyup A", "2 jump 1", "2 keydown NOSUCHKEY",
+                                   "2 mousemove 1 two"}) {
+        std::string file = dir.Write("bad.txt", std::string(bad) + "\n");
+        EXPECT_EQ(RunVyrrun("--events " + file + " -- " + ini, out), 2) << bad;
+    }
+    EXPECT_EQ(RunVyrrun("--script " + dir.File("missing.scr") + " -- " + ini, out), 2);
+    EXPECT_EQ(RunVyrrun("--events", out), 2);
 }
