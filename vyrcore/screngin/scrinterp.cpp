@@ -129,32 +129,7 @@ enumOK VyrScriptEngine::SetMessageQueue(VyrScriptMessageQueue* pMSQ, int Own)
 
 // --- small helpers -----------------------------------------------------------------------
 
-int VyrScriptEngine::ReadInt(const char* pText, int& Value)
-{
-    if (!pText)
-        return 0;
-    const char* p = pText;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        p++;
-    int Negative = 0;
-    if (*p == '-' || *p == '+')
-        Negative = *p++ == '-';
-    if (*p < '0' || *p > '9')
-        return 0;
-    int64_t v = 0;
-    for (; *p >= '0' && *p <= '9'; p++) {
-        if (v <= int64_t(INT_MAX) + 1)
-            v = v * 10 + (*p - '0');
-    }
-    if (Negative)
-        v = -v;
-    if (v > INT_MAX)
-        v = INT_MAX;
-    if (v < INT_MIN)
-        v = INT_MIN;
-    Value = int(v);
-    return 1;
-}
+int VyrScriptEngine::ReadInt(const char* pText, int& Value) { return VyrReadInt(pText, Value); }
 
 char* VyrScriptEngine::GetReturnBuffer()
 {

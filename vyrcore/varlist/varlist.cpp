@@ -31,10 +31,33 @@ int IsNumberStart(char c)
     return (c >= '0' && c <= '9') || c == '-';
 }
 
+// strcmp of the first Len characters of Name (taken as a whole string) against Other.
+int CompareName(const char* Name, size_t Len, const char* Other)
+{
+    int c = strncmp(Name, Other, Len);
+    if (c != 0)
+        return c;
+    return Other[Len] == 0 ? 0 : -1;
+}
+
+// The first '[' of an array reference "name[index]", or null.
+const char* FindBracket(const char* Ref)
+{
+    return strchr(Ref, '[');
+}
+
+int EndsWithBracket(const char* Name)
+{
+    size_t len = strlen(Name);
+    return len > 0 && Name[len - 1] == ']';
+}
+
+}  // namespace
+
 // Reads an integer the way C's "%d" does: leading white space, an optional sign, decimal
 // digits, and anything after them ignored. Values beyond the 32-bit range are clamped instead
 // of being left undefined. 1 when a number was read.
-int ReadInt(const char* pText, int& Value)
+int VyrReadInt(const char* pText, int& Value)
 {
     if (!pText)
         return 0;
@@ -63,28 +86,6 @@ int ReadInt(const char* pText, int& Value)
     return 1;
 }
 
-// strcmp of the first Len characters of Name (taken as a whole string) against Other.
-int CompareName(const char* Name, size_t Len, const char* Other)
-{
-    int c = strncmp(Name, Other, Len);
-    if (c != 0)
-        return c;
-    return Other[Len] == 0 ? 0 : -1;
-}
-
-// The first '[' of an array reference "name[index]", or null.
-const char* FindBracket(const char* Ref)
-{
-    return strchr(Ref, '[');
-}
-
-int EndsWithBracket(const char* Name)
-{
-    size_t len = strlen(Name);
-    return len > 0 && Name[len - 1] == ']';
-}
-
-}  // namespace
 
 // --- bucket ---------------------------------------------------------------------------------
 
@@ -327,7 +328,7 @@ const char* VyrVariableList::GetVariableValue(const char* Name, int InsertIfMiss
         }
         int index = 0;
         const char* pIndex = pBracket + 1;
-        if (!(IsNumberStart(pIndex[0]) && ReadInt(pIndex, index))) {
+        if (!(IsNumberStart(pIndex[0]) && VyrReadInt(pIndex, index))) {
             size_t indexLen = strlen(pIndex) - 1;  // without the closing ']'
             const char* pIndexName = CopyToReturnBuffer(pIndex, indexLen);
             if (GetVariableInt(pIndexName, index, 0) != OK) {
@@ -360,7 +361,7 @@ enumOK VyrVariableList::GetVariableInt(const char* Name, int& Value, int InsertI
         Value = 0;
         return OK;
     }
-    if (ReadInt(pValue, Value))
+    if (VyrReadInt(pValue, Value))
         return OK;
     ReportError1("unknown variable name '%s'", Name);
     return NOT_OK;
@@ -436,7 +437,7 @@ enumOK VyrVariableList::InsertVariable(const char* Name, const char* Value)
         }
         const char* pIndex = pBracket + 1;
         int index = 0;
-        if (!ReadInt(pIndex, index)) {
+        if (!VyrReadInt(pIndex, index)) {
             const char* pIndexName = CopyToReturnBuffer(pIndex, strlen(pIndex) - 1);
             if (GetVariableInt(pIndexName, index, 0) != OK) {
                 ReportError("illegal non-numeric array index");
@@ -463,7 +464,7 @@ enumOK VyrVariableList::InsertIntoArray(const char* Name, size_t NameLen, const 
         ReportError("variable name cannot be a string");
         return NOT_OK;
     }
-    if (ReadInt(Name, number)) {
+    if (VyrReadInt(Name, number)) {
         ReportError("variable name cannot be a number");
         return NOT_OK;
     }
@@ -524,7 +525,7 @@ enumOK VyrVariableList::SetVariable(const char* Name, const char* Value)
         ReportError("variable name cannot be a string");
         return NOT_OK;
     }
-    if (ReadInt(Name, number)) {
+    if (VyrReadInt(Name, number)) {
         ReportError("variable name cannot be a number");
         return NOT_OK;
     }
@@ -541,7 +542,7 @@ enumOK VyrVariableList::SetVariable(const char* Name, const char* Value)
         ReportError1("right-hand value '%s' is not a number or string variable", Value);
         return NOT_OK;
     }
-    if (IsNumberStart(Value[0]) && ReadInt(Value, number))
+    if (IsNumberStart(Value[0]) && VyrReadInt(Value, number))
         return InsertVariable(Name, Value);
     return InsertVariable(Name, GetVariableValue(Value, 1));
 }
@@ -555,7 +556,7 @@ enumOK VyrVariableList::SetVariableString(const char* Name, const char* Value)
         ReportError("variable name cannot be a string");
         return NOT_OK;
     }
-    if (ReadInt(Name, number)) {
+    if (VyrReadInt(Name, number)) {
         ReportError("variable name cannot be a number");
         return NOT_OK;
     }

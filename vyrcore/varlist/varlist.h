@@ -33,6 +33,10 @@ struct VyrVariableBucketEntry {
 };
 
 // One bucket: entries 0..EntryCount-1 sorted strictly ascending by strcmp of their names.
+// Reads an integer the way C's "%d" does (leading white space, optional sign, decimal digits,
+// the rest ignored), clamped to the 32-bit range. 1 when a number was read.
+VYR_EXPORT int VyrReadInt(const char* pText, int& Value);
+
 class VYR_EXPORT VyrVariableBucket {
 public:
     VyrVariableBucket();
