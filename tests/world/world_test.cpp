@@ -8,6 +8,7 @@
 #include "vyrcore/display/event.h"
 #include "vyrcore/kernel/kernel.h"
 #include "vyrcore/kernel/loadstor.h"
+#include "vyrcore/outputhd/outputhd.h"
 #include "vyrcore/resmanag/resmanag.h"
 #include "vyrcore/timer/timer.h"
 #include "vyrcore/varlist/varlist.h"
@@ -23,6 +24,19 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// An output handler whose number of open views a test sets (no view module is needed for that).
+class TestViewHandler : public VyrOutputHandler {
+    VYR_DECLARE_CLASS(TestViewHandler)
+public:
+    void SetViewCount(int n) { m_ViewCount = n; }
+    enumOK OnShutdown() override
+    {
+        m_ViewCount = 0;
+        return VyrOutputHandler::OnShutdown();
+    }
+};
+VYR_IMPLEMENT_CLASS(TestViewHandler, VyrOutputHandler, "testview")
 
 namespace {
 
@@ -113,13 +127,13 @@ protected:
     }
 
     // Starts the engine with a configuration (logs into the test directory) and arguments.
-    VyrKernel* Start(const std::string& ini, std::vector<std::string> args = {})
+    VyrKernel* Start(const std::string& ini, std::vector<std::string> args = {}, VyrStartupInfo* pStartup = nullptr)
     {
         std::string path = m_Dir.Write("game.ini", "LOGGINGPATH=" + m_Dir.Path() + "\nGamePath=" + m_Dir.Path() +
                                                         "\n" + ini);
         args.insert(args.begin(), {m_Dir.File("prog"), path});
         m_pArgs.reset(new Args(args));
-        return VyrStartup(nullptr, int(m_pArgs->Text.size()), m_pArgs->Ptr.data());
+        return VyrStartup(pStartup, int(m_pArgs->Text.size()), m_pArgs->Ptr.data());
     }
     // The usual game: kGameScript as the archive's startup script.
     VyrWorld* StartGame(const std::string& ini = "")
@@ -463,4 +477,22 @@ TEST_F(WorldTest, EverySecondReachesEachWorldOncePerSecond)
          at = protocol.find("VyrWorld::EverySecond()", at + 1))
         count++;
     EXPECT_EQ(count, 2u) << protocol;
+}
+
+TEST_F(WorldTest, TheGameEndsWhenItsLastViewClosesNotBeforeOneOpened)
+{
+    std::string wad = Wad("game.wad", {{100, kGameScript}}, 100);
+    VyrStartupInfo startup = {"TestViewHandler", nullptr, nullptr};
+    VyrKernel* pKernel = Start("", {wad}, &startup);
+    ASSERT_NE(pKernel, nullptr) << m_Hook.All();
+    TestViewHandler* pHandler = static_cast<TestViewHandler*>(VyrGetOutputHandler());
+    Cycle(3);  // a headless game with no view yet runs on
+    EXPECT_EQ(pKernel->GetExitFlag(), 0);
+    pHandler->SetViewCount(1);
+    Cycle();
+    EXPECT_EQ(pKernel->GetExitFlag(), 0);
+    pHandler->SetViewCount(0);
+    Cycle();
+    EXPECT_TRUE(m_Hook.Has("Note: no open views."));
+    EXPECT_EQ(pKernel->GetExitFlag(), 1);
 }
