@@ -459,15 +459,8 @@ enumOK VyrVariableList::InsertVariable(const char* Name, const char* Value)
 enumOK VyrVariableList::InsertIntoArray(const char* Name, size_t NameLen, const char* Value,
                                         int Index)
 {
-    int number = 0;
-    if (Name[0] == '"') {
-        ReportError("variable name cannot be a string");
+    if (!IsAssignableName(Name))
         return NOT_OK;
-    }
-    if (VyrReadInt(Name, number)) {
-        ReportError("variable name cannot be a number");
-        return NOT_OK;
-    }
     VyrVariableBucketEntry* pEntry = GetVariableEntry(Name, NameLen, 0);
     if (!pEntry || pEntry->Value[0] == 0) {
         const char* pName = CopyToReturnBuffer(Name, NameLen);
@@ -516,19 +509,26 @@ enumOK VyrVariableList::SetVariable(const char* Name, int Value)
     return InsertVariable(Name, text);
 }
 
+int VyrVariableList::IsAssignableName(const char* Name)
+{
+    int number = 0;
+    if (Name[0] == '"') {
+        ReportError("variable name cannot be a string");
+        return 0;
+    }
+    if (VyrReadInt(Name, number)) {
+        ReportError("variable name cannot be a number");
+        return 0;
+    }
+    return 1;
+}
+
 enumOK VyrVariableList::SetVariable(const char* Name, const char* Value)
 {
     if (!VYR_ASSERT_MSG(Name != 0 && Value != 0, "Name!=0 && Value!=0"))
         return NOT_OK;
-    int number = 0;
-    if (Name[0] == '"') {
-        ReportError("variable name cannot be a string");
+    if (!IsAssignableName(Name))
         return NOT_OK;
-    }
-    if (VyrReadInt(Name, number)) {
-        ReportError("variable name cannot be a number");
-        return NOT_OK;
-    }
     // A string constant is stored with its quotes; the result says it was not a number.
     if (Value[0] == '"') {
         InsertVariable(Name, Value);
@@ -542,6 +542,7 @@ enumOK VyrVariableList::SetVariable(const char* Name, const char* Value)
         ReportError1("right-hand value '%s' is not a number or string variable", Value);
         return NOT_OK;
     }
+    int number = 0;
     if (IsNumberStart(Value[0]) && VyrReadInt(Value, number))
         return InsertVariable(Name, Value);
     return InsertVariable(Name, GetVariableValue(Value, 1));
@@ -551,15 +552,8 @@ enumOK VyrVariableList::SetVariableString(const char* Name, const char* Value)
 {
     if (!VYR_ASSERT_MSG(Name != 0 && Value != 0, "Name!=0 && Value!=0"))
         return NOT_OK;
-    int number = 0;
-    if (Name[0] == '"') {
-        ReportError("variable name cannot be a string");
+    if (!IsAssignableName(Name))
         return NOT_OK;
-    }
-    if (VyrReadInt(Name, number)) {
-        ReportError("variable name cannot be a number");
-        return NOT_OK;
-    }
     enumOK result = InsertVariable(Name, Value);
     return Value[0] == '"' ? NOT_OK : result;
 }

@@ -148,6 +148,8 @@ private:
                                  VyrVariableBucketEntry** ppEntry);
     enumOK StoreValue(VyrVariableBucketEntry* pEntry, const char* Value);
     void ReportError(const char* Text);
+    // Reports and answers 0 for a name that is a string constant or a number.
+    int IsAssignableName(const char* Name);
     void ReportError1(const char* Format, const char* Arg);
 
     VyrVariableBucket* m_pBuckets;
