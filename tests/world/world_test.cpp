@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -495,4 +496,21 @@ TEST_F(WorldTest, TheGameEndsWhenItsLastViewClosesNotBeforeOneOpened)
     Cycle();
     EXPECT_TRUE(m_Hook.Has("Note: no open views."));
     EXPECT_EQ(pKernel->GetExitFlag(), 1);
+}
+
+TEST_F(WorldTest, ADamagedSaveListIsReportedAndReplacedByAFreshOne)
+{
+    std::string bytes(VYR_LOADSTORE_FILE_SIZE / 2, '\x01');
+    memcpy(&bytes[0], "GAME", 4);
+    m_Dir.Write("gamelist.sav", bytes);
+    VyrWorld* pWorld = StartGame();
+    ASSERT_NE(pWorld, nullptr) << m_Hook.All();
+    EXPECT_TRUE(m_Hook.Has("Cannot load savegame-list '" + m_Dir.File("gamelist.sav") + "'")) << m_Hook.All();
+    VyrLoadStoreList* pList = pWorld->GetLoadStoreList();
+    ASSERT_EQ(pList->GetLoadStoreInfoCount(), VYR_LOADSTORE_ENTRY_COUNT);
+    for (int i = 0; i < VYR_LOADSTORE_ENTRY_COUNT; i++)
+        EXPECT_EQ(pList->GetLoadStoreInfo(unsigned(i))->m_bInUse, 0u) << i;
+    // Nothing is saved, so the damaged file is not overwritten by an empty list.
+    EXPECT_EQ(VyrShutdown(), OK);
+    EXPECT_EQ(ReadFileText(m_Dir.File("gamelist.sav")), bytes);
 }

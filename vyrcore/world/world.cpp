@@ -598,7 +598,9 @@ enumOK VyrWorld::InterpretSaveCommand(VyrScriptEngine* pEngine, const char* pCom
             return RequestLoading(slot);
         if (RequestStoring(slot) != OK)
             return NOT_OK;
-        if (count == 3)
+        // A save already asked for in this cycle keeps its slot; the name goes with the slot
+        // that will be written.
+        if (count == 3 && m_pLoadStoreList->GetLoadStoreIndex() == slot)
             m_pLoadStoreList->GetLoadStoreInfo(unsigned(slot))->SetNickname(pEngine->GetTokenString(2));
         return OK;
     }
