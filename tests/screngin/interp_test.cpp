@@ -407,7 +407,23 @@ TEST(ScriptPrint, LineFormAndReports)
     ASSERT_EQ(silent.Create(strdup(Script("A: GOTO NOWHERE;").c_str()), 1), OK);
     EXPECT_EQ(silent.RunLabel("A", nullptr), 0);
     EXPECT_TRUE(hook.Has("\"label 'NOWHERE' not found\"")) << hook.All();
-    owner.Vars.SetScriptEngine(nullptr);
+}
+
+TEST(ScriptValues, ListOutlivesTheEnginesThatWorkedOnIt)
+{
+    // A world's list is shared by engines that come and go (overlays): when one goes, or moves
+    // to another list, the list must not report to it any more.
+    VyrVariableList vars, other;
+    {
+        VyrScriptEngine engine;
+        engine.SetVariableList(&vars, 0);
+        engine.SetVariableList(&other, 0);
+        EXPECT_EQ(vars.GetScriptEngine(), nullptr);
+        EXPECT_EQ(other.GetScriptEngine(), &engine);
+    }
+    EXPECT_EQ(other.GetScriptEngine(), nullptr);
+    int value = 0;
+    EXPECT_EQ(other.GetVariableInt("nobody", value, 0), NOT_OK);  // silent, no deleted engine
 }
 
 TEST(ScriptDebugger, FoundByClassNameAndToldEverything)

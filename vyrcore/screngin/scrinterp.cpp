@@ -66,6 +66,9 @@ VyrScriptEngine::~VyrScriptEngine()
             m_pDebugger = nullptr;
         }
     }
+    // A list the engine does not own outlives it: it must not report to a deleted engine.
+    if (pVariableList && !OwnVariableList && pVariableList->GetScriptEngine() == this)
+        pVariableList->SetScriptEngine(nullptr);
     Clear();
     VYR_ASSERT(m_pLabelList == 0);
 }
@@ -108,8 +111,12 @@ enumOK VyrScriptEngine::SetVariableList(VyrVariableList* pVL, int Own)
 {
     if (!VYR_ASSERT(pVL != 0))
         return NOT_OK;
-    if (OwnVariableList && pVariableList != pVL)
-        delete pVariableList;
+    if (pVariableList && pVariableList != pVL) {
+        if (OwnVariableList)
+            delete pVariableList;
+        else if (pVariableList->GetScriptEngine() == this)
+            pVariableList->SetScriptEngine(nullptr);
+    }
     pVariableList = pVL;
     pVariableList->SetScriptEngine(this);
     OwnVariableList = Own == 1;
