@@ -338,3 +338,24 @@ TEST(VyrReport, ShortFormOnStandardErrorWithoutHandler)
     EXPECT_EQ(1, hook.Assertions());
     EXPECT_EQ(1, hook.Count(VYR_DIALOG_ASSERTION, "one is two"));
 }
+
+TEST(VyrErrorHandler, LogDirectoryThatCannotBeMadeKeepsReportsOnStandardError)
+{
+    // Opening the log reports the directory it cannot make; that report must not try to open
+    // the log again, and must not overwrite the report being logged.
+    RecordingHook hook;
+    TempDir dir;
+    std::string blocker = dir.Write("blocker", "x");
+    ScopedEnvironment env({"LOGGINGPATH=" + blocker + "/logs"});
+    ScopedErrorHandler handler;
+    CaptureStderr();
+    ReportFromHere();
+    handler.m_Handler.Error(VYR_ERRORSOURCE_CONFIG, VYR_ERRORLEVEL_WARNING, "config line");
+    std::string err = GetCapturedStderr();
+    EXPECT_NE(std::string::npos, err.find("] Warning: (User) " + std::string(__FILE__))) << err;
+    EXPECT_NE(std::string::npos, err.find("ReportFromHere() - the answer is 42\n")) << err;
+    EXPECT_NE(std::string::npos, err.find("\nWarning: config line\n")) << err;
+    EXPECT_LE(1, hook.Count(VYR_DIALOG_ERROR, "cannot create directory '" + blocker + "/logs")) << hook.All();
+    EXPECT_EQ(1, hook.Count(VYR_DIALOG_MESSAGE, "the answer is 42")) << hook.All();
+    EXPECT_FALSE(FileExists(blocker + "/logs"));
+}

@@ -24,7 +24,7 @@ const char* NowText()
 VyrErrorHandler::VyrErrorHandler()
     : m_pErrorFilename(nullptr), m_pConfigFilename(nullptr), m_pErrorFile(stderr),
       m_pConfigFile(stderr), m_bDisplayEnabled(1), m_DisplayNesting(0), m_bLoggingEnabled(1),
-      m_LoggingNesting(0)
+      m_LoggingNesting(0), m_bOpeningErrorFile(0), m_bOpeningConfigFile(0)
 {
     m_MessageBuffer[0] = 0;
     memset(m_ErrorCount, 0, sizeof(m_ErrorCount));
@@ -93,6 +93,14 @@ int VyrErrorHandler::Error(enumErrorSource Source, enumErrorLevel Level, const c
         VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "illegal errorlevel %d for text '%s'",
                    int(Level), copy);
         return 0;
+    }
+    // Opening a log may report (a directory it cannot make), and every report is formatted in
+    // the shared message buffer: keep this text apart first.
+    char text[sizeof(m_MessageBuffer)];
+    if (pText == m_MessageBuffer) {
+        memcpy(text, m_MessageBuffer, sizeof(text));
+        text[sizeof(text) - 1] = 0;
+        pText = text;
     }
     if (Source == VYR_ERRORSOURCE_CONFIG) {
         OpenConfigFile();
@@ -196,7 +204,11 @@ enumOK VyrErrorHandler::OpenErrorFile()
         return NOT_OK;
     if (!VYR_ASSERT_MSG(m_pErrorFilename[0] != 0, "m_pErrorFilename[0]!=0"))
         return NOT_OK;
+    if (m_bOpeningErrorFile)
+        return NOT_OK;
+    m_bOpeningErrorFile = 1;
     FILE* f = VyrOpenFile(m_pErrorFilename, "w");
+    m_bOpeningErrorFile = 0;
     if (!f)
         return NOT_OK;
     m_pErrorFile = f;
@@ -215,7 +227,11 @@ enumOK VyrErrorHandler::OpenConfigFile()
         return NOT_OK;
     if (!VYR_ASSERT_MSG(m_pConfigFilename[0] != 0, "m_pConfigFilename[0]!=0"))
         return NOT_OK;
+    if (m_bOpeningConfigFile)
+        return NOT_OK;
+    m_bOpeningConfigFile = 1;
     FILE* f = VyrOpenFile(m_pConfigFilename, "w");
+    m_bOpeningConfigFile = 0;
     if (!f)
         return NOT_OK;
     m_pConfigFile = f;

@@ -40,6 +40,10 @@ private:
     int m_DisplayNesting;
     int m_bLoggingEnabled;
     int m_LoggingNesting;
+    // Set while a log is being opened: a report made meanwhile (a log directory that cannot be
+    // made) stays on the standard error stream instead of opening the same log again.
+    int m_bOpeningErrorFile;
+    int m_bOpeningConfigFile;
 };
 
 extern VYR_EXPORT VyrErrorHandler* global_pErrorHandler;
