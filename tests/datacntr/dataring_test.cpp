@@ -95,7 +95,8 @@ TEST(VyrDataRing, MisuseIsAssertedAndHarmless)
 
     hook.Clear();
     EXPECT_EQ(1, ring.GetItem(5));
-    EXPECT_EQ(1, hook.Count(VYR_DIALOG_ASSERTION, "Index>=0 && Index<m_ItemCount")) << hook.All();
+    EXPECT_EQ(1, ring.GetItem(INT_MAX));  // no overflow past the slot position
+    EXPECT_EQ(2, hook.Count(VYR_DIALOG_ASSERTION, "Index>=0 && Index<m_ItemCount")) << hook.All();
 
     // Destroy, then a new Create is fine.
     hook.Clear();

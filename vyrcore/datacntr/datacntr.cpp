@@ -30,7 +30,8 @@ enumOK VyrDataRing::Create(int ItemCount)
     ok &= VYR_ASSERT_MSG(m_CurrentItem == 0, "m_CurrentItem==0");
     if (!ok)
         return NOT_OK;
-    m_pData = static_cast<int*>(malloc(sizeof(int) * size_t(ItemCount)));
+    // calloc checks the size product, which a large count could overflow on 32-bit targets.
+    m_pData = static_cast<int*>(calloc(size_t(ItemCount), sizeof(int)));
     if (!m_pData)
         return NOT_OK;
     m_Capacity = ItemCount;
@@ -70,7 +71,8 @@ int VyrDataRing::GetItem(int Index)
     // An empty ring has no sample to give: 0.
     if (!m_pData || m_ItemCount <= 0)
         return 0;
-    int slot = (Index + m_CurrentItem) % m_ItemCount;
+    // Taken wide: an index out of range must not overflow on its way to the slot.
+    int slot = int((int64_t(Index) + m_CurrentItem) % m_ItemCount);
     if (slot < 0)
         slot = 0;
     return m_pData[slot];
