@@ -91,6 +91,14 @@ TEST(LoadStoreList, DamagedFilesAreRefused)
         {"count beyond the size", [&] { std::string s = good; uint32_t c = 10; memcpy(&s[8], &c, 4); return s; }()},
         {"huge count", [&] { std::string s = good; uint32_t c = 0xFFFFFFFFu; memcpy(&s[8], &c, 4); return s; }()},
         {"not a list", [&] { std::string s = good; s[0] = 'X'; return s; }()},
+        // It would be written back shorter than its own header.
+        {"size below the header", [&] {
+             std::string s = good;
+             uint32_t z = 0, t = 16;
+             memcpy(&s[8], &z, 4);
+             memcpy(&s[12], &t, 4);
+             return s;
+         }()},
     };
     for (const Case& c : cases) {
         TempDir dir;

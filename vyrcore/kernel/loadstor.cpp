@@ -84,6 +84,9 @@ enumOK VyrLoadStoreList::LoadFromDisk()
             pWhy = "not a savegame-list";
         } else if (m_pHeader->m_TotalSize > uint32_t(size)) {
             pWhy = "recorded size exceeds the file";
+        } else if (m_pHeader->m_TotalSize < VYR_LOADSTORE_HEADER_SIZE) {
+            // The list is written back with its recorded size: it must hold the header.
+            pWhy = "recorded size is below the header size";
         } else if (uint64_t(VYR_LOADSTORE_ENTRY_OFFSET) + uint64_t(VYR_LOADSTORE_ENTRY_SIZE) * m_pHeader->m_EntryCount >
                    m_pHeader->m_TotalSize) {
             // Entries are addressed through the count: one that does not fit is refused.
