@@ -426,6 +426,17 @@ TEST(ScriptValues, ListOutlivesTheEnginesThatWorkedOnIt)
     EXPECT_EQ(other.GetVariableInt("nobody", value, 0), NOT_OK);  // silent, no deleted engine
 }
 
+TEST(ScriptValues, NullListOrQueueIsRefused)
+{
+    RecordingHook hook;
+    VyrScriptEngine engine;
+    EXPECT_EQ(engine.SetVariableList(nullptr, 1), NOT_OK);
+    EXPECT_EQ(engine.SetMessageQueue(nullptr, 1), NOT_OK);
+    EXPECT_EQ(engine.GetVariableList(), nullptr);
+    EXPECT_EQ(hook.Count(VYR_DIALOG_ASSERTION, "pVL!=0"), 1) << hook.All();
+    EXPECT_EQ(hook.Count(VYR_DIALOG_ASSERTION, "pMSQ!=0"), 1) << hook.All();
+}
+
 TEST(ScriptDebugger, FoundByClassNameAndToldEverything)
 {
     VyrScriptDebugger::static_bEnabled = true;

@@ -70,7 +70,7 @@ VyrScriptEngine::~VyrScriptEngine()
     if (pVariableList && !OwnVariableList && pVariableList->GetScriptEngine() == this)
         pVariableList->SetScriptEngine(nullptr);
     Clear();
-    VYR_ASSERT(m_pLabelList == 0);
+    VYR_ASSERT_MSG(m_pLabelList == 0, "m_pLabelList==0");
 }
 
 void VyrScriptEngine::Clear()
@@ -109,7 +109,7 @@ void VyrScriptEngine::Clear()
 
 enumOK VyrScriptEngine::SetVariableList(VyrVariableList* pVL, int Own)
 {
-    if (!VYR_ASSERT(pVL != 0))
+    if (!VYR_ASSERT_MSG(pVL != 0, "pVL!=0"))
         return NOT_OK;
     if (pVariableList && pVariableList != pVL) {
         if (OwnVariableList)
@@ -125,7 +125,7 @@ enumOK VyrScriptEngine::SetVariableList(VyrVariableList* pVL, int Own)
 
 enumOK VyrScriptEngine::SetMessageQueue(VyrScriptMessageQueue* pMSQ, int Own)
 {
-    if (!VYR_ASSERT(pMSQ != 0))
+    if (!VYR_ASSERT_MSG(pMSQ != 0, "pMSQ!=0"))
         return NOT_OK;
     if (OwnMessageQueue && pMessageQueue != pMSQ)
         delete pMessageQueue;
