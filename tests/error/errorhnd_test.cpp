@@ -66,6 +66,10 @@ std::string LoggedLines(const std::string& path)
 }
 }  // namespace
 
+namespace {
+void ReportFromHelper() { VYR_REPORT(VYR_ERRORSOURCE_USER, VYR_ERRORLEVEL_NOTICE, "from a helper"); }
+}  // namespace
+
 static int static_ReportLine = 0;
 static void ReportFromHere()
 {
@@ -333,6 +337,9 @@ TEST(VyrReport, ShortFormOnStandardErrorWithoutHandler)
     ASSERT_EQ(1u, hook.Entries.size());
     EXPECT_EQ(VYR_DIALOG_STDERR, hook.Entries[0].Kind);
     EXPECT_EQ("ReportFromHere() the answer is 42", hook.Entries[0].Text);
+    ReportFromHelper();
+    ASSERT_EQ(2u, hook.Entries.size());
+    EXPECT_EQ("ReportFromHelper() from a helper", hook.Entries[1].Text);
     EXPECT_FALSE(VYR_ASSERT_MSG(1 == 2, "one is two"));
     EXPECT_TRUE(VYR_ASSERT(2 == 2));
     EXPECT_EQ(1, hook.Assertions());

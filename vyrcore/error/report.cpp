@@ -63,6 +63,13 @@ const char* VyrFunctionName(const char* pPretty)
             break;
         start--;
     }
+    // Helpers in an unnamed namespace are named plainly ("Append()"), as every other function.
+    static const char* const anonymous[] = {"{anonymous}::", "(anonymous namespace)::"};
+    for (const char* pPrefix : anonymous) {
+        int len = int(strlen(pPrefix));
+        while (open - start > len && strncmp(pPretty + start, pPrefix, size_t(len)) == 0)
+            start += len;
+    }
     snprintf(pOut, 256, "%.*s()", open - start, pPretty + start);
     return pOut;
 }
