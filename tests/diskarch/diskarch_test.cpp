@@ -12,6 +12,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
 std::string Bytes(const void* p, unsigned n) { return std::string(static_cast<const char*>(p), n); }
@@ -274,6 +276,10 @@ TEST(DiskArchive, ChainAppendsHidesAndCloses)
     // The default extension is added to a name without one.
     std::string stem = dir.File("a");
     EXPECT_EQ(h.a.Open(stem.c_str(), DISKARCHIVE_FLAG_READ), 1);
+    // Written with the other separator it is still the same file.
+    std::string spelled = a;
+    std::replace(spelled.begin(), spelled.end(), '/', '\\');
+    EXPECT_EQ(h.a.Open(spelled.c_str(), DISKARCHIVE_FLAG_READ), 1);
     EXPECT_EQ(h.a.GetArchiveCount(), 3);
     EXPECT_TRUE(h.a.IsValid(1));
 
@@ -387,6 +393,14 @@ TEST(DiskArchive, AccessLogBesideTheArchive)
     free(h.a.Load(9));
     free(h.a.Load(7));
     EXPECT_EQ(ReadFileText(dir.File("game.log")), "\n0\n9\n7\n");
+
+    // An archive that is itself named ".log" is never written into.
+    std::vector<unsigned char> image = BuildImage({{7, "x"}});
+    std::string named = WriteImage(dir, "patch.log", image);
+    Head h2;
+    ASSERT_EQ(h2.a.Open(named.c_str(), DISKARCHIVE_FLAG_READ), 1);
+    free(h2.a.Load(7));
+    EXPECT_EQ(ReadFileText(named), std::string(image.begin(), image.end()));
 }
 
 TEST(DiskArchive, ConsistencyCheckFindsUnsortedDirectory)

@@ -151,13 +151,22 @@ int VyrDiskArchive::Open(const char* Filename, enumDiskArchiveFlags Flags)
     char* pPath = VyrMakeValidPathname(0, Filename, ".wad");
     if (!pPath)
         return 0;
+    // Resolving changes the letter case and the separators; it never makes a path longer. The
+    // open file is compared by its resolved name, so "data\\game" and "data/game" are one file.
+    size_t PathLen = strlen(pPath) + 16;
+    char* Resolved = static_cast<char*>(malloc(PathLen));
+    if (!Resolved) {
+        free(pPath);
+        return 0;
+    }
+    VyrPlatformResolveFileName(pPath, Resolved, int(PathLen));
+    free(pPath);
 
     if (m_pFile) {
-        if (m_pFilename && strcasecmp(pPath, m_pFilename) == 0) {
-            free(pPath);
+        int bSame = m_pFilename && strcasecmp(Resolved, m_pFilename) == 0;
+        free(Resolved);
+        if (bSame)
             return int(m_ArchiveID);
-        }
-        free(pPath);
         VyrDiskArchive* pCreated = 0;
         if (!m_pNext) {
             pCreated = new VyrDiskArchive;
@@ -183,23 +192,14 @@ int VyrDiskArchive::Open(const char* Filename, enumDiskArchiveFlags Flags)
     }
 
     if (!VYR_ASSERT(m_LockCount == 0)) {
-        free(pPath);
+        free(Resolved);
         return 0;
     }
     if (Flags != DISKARCHIVE_FLAG_READ && Flags != DISKARCHIVE_FLAG_READWRITE) {
         VYR_REPORT(VYR_ERRORSOURCE_USER, VYR_ERRORLEVEL_ERROR, "invalid flags in VyrDiskArchive::Open()");
-        free(pPath);
+        free(Resolved);
         return 0;
     }
-    // Resolving changes the letter case and the separators; it never makes a path longer.
-    size_t PathLen = strlen(pPath) + 16;
-    char* Resolved = static_cast<char*>(malloc(PathLen));
-    if (!Resolved) {
-        free(pPath);
-        return 0;
-    }
-    VyrPlatformResolveFileName(pPath, Resolved, int(PathLen));
-    free(pPath);
 
     FILE* pFile = 0;
     if (Flags == DISKARCHIVE_FLAG_READWRITE) {
@@ -676,12 +676,13 @@ enumOK VyrDiskArchive::LoadDirect(void* pDest, unsigned Index, unsigned Offset, 
     if (m_LockCount != 0)
         return NOT_OK;
 
-    // The access log lies beside the archive: "game.wad" logs to "game.log".
+    // The access log lies beside the archive: "game.wad" logs to "game.log". An archive that
+    // is itself named ".log" keeps no log, which would be appended to the archive file.
     if (!m_pAccessLog && !m_bAccessLogTried && m_pFilename) {
         m_bAccessLogTried = 1;
         const char* pName = 0;
         const char* pExt = 0;
-        if (VyrAnalyzePath(m_pFilename, pName, pExt) == OK && pExt) {
+        if (VyrAnalyzePath(m_pFilename, pName, pExt) == OK && pExt && strcasecmp(pExt, ".log") != 0) {
             size_t Stem = size_t(pExt - m_pFilename);
             char* pLogName = static_cast<char*>(malloc(Stem + 5));
             if (pLogName) {
