@@ -237,6 +237,22 @@ TEST(Bitmap, EncodingsDecodeToTheSamePixels)
     EXPECT_EQ(AsBitmap(b)->GetPixelRow(1)[1], 2);
     EXPECT_EQ(AsBitmap(b)->GetPixelRow(2), nullptr);
     EXPECT_TRUE(AsBitmap(b)->IsOpaque());
+
+    // An empty picture (zero wide or zero high) writes and decodes in every encoding; the
+    // validity test only warns about it.
+    for (enumVyrBitmapEncoding e : {VYR_ENCODING_NONE, VYR_ENCODING_RLE_KEY, VYR_ENCODING_RLE_TRANSPARENT})
+        for (int wide : {0, 1}) {
+            VyrBitmapSource empty;
+            empty.Width = wide ? 3 : 0;
+            empty.Height = wide ? 0 : 3;
+            VyrBytes r = VyrWriteBitmap(empty, e);
+            ASSERT_FALSE(r.empty()) << "encoding " << e;
+            RecordingHook hook;
+            std::vector<uint8_t> pixels, clear;
+            EXPECT_TRUE(VyrDecodeBitmap(AsBitmap(r), unsigned(r.size()), pixels, clear)) << hook.All();
+            EXPECT_TRUE(pixels.empty() && clear.empty());
+            EXPECT_TRUE(hook.Has("zero width or height")) << hook.All();
+        }
 }
 
 TEST(Bitmap, TranslationTableMapsThePrivatePalette)

@@ -133,9 +133,9 @@ VyrBytes VyrWriteBitmap(const VyrBitmapSource& src, enumVyrBitmapEncoding encodi
         if (encoding == VYR_ENCODING_NONE)
             data.insert(data.end(), pixels.begin() + row, pixels.begin() + row + w);
         else if (encoding == VYR_ENCODING_RLE_KEY)
-            EncodeRowKey(&pixels[row], w, data);
+            EncodeRowKey(pixels.data() + row, w, data);  // data(): a zero-wide picture has no pixels
         else
-            EncodeRowTransparent(&pixels[row], &clear[row], w, data);
+            EncodeRowTransparent(pixels.data() + row, clear.data() + row, w, data);
         rowEnds.push_back(uint32_t(data.size()));
     }
     if (encoding == VYR_ENCODING_NONE)
@@ -198,6 +198,8 @@ bool VyrDecodeBitmap(const VyrBitmap* pBitmap, unsigned int size, std::vector<ui
     const bool keyed = !pBitmap->IsOpaque();
     pixels.assign(size_t(w) * size_t(h), uint8_t(key));
     transparent.assign(size_t(w) * size_t(h), 0);
+    if (w == 0 || h == 0)
+        return true;  // an empty picture (the validity test only warns about it)
     for (int stored = 0; stored < h; ++stored) {
         uint8_t* pOut = &pixels[size_t(h - 1 - stored) * size_t(w)];
         uint8_t* pClear = &transparent[size_t(h - 1 - stored) * size_t(w)];
