@@ -327,6 +327,12 @@ bool VyrFontFromFile(const std::string& path, const VyrFontOptions& options, Vyr
     } else {
         ascender = int((face->size->metrics.ascender + 63) >> 6);
         height = ascender + int((-face->size->metrics.descender + 63) >> 6);
+        // A damaged font can claim any metrics: a glyph box must be 1 to 32767 rows high.
+        if (height < 1 || height > 32767) {
+            error = "'" + path + "' has unusable metrics (ascender to descender " + std::to_string(height) +
+                    " pixels)";
+            ok = false;
+        }
     }
     for (int ch = options.First; ok && ch <= options.Last; ++ch) {
         FT_UInt index = FT_Get_Char_Index(face, FT_ULong(ch));
