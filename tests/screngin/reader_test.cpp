@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <string.h>
+
 #include <string.h>
 
 TEST(ScriptTokens, CommandsSplitIntoTokens)
@@ -201,6 +204,9 @@ TEST(ScriptLoading, FromFileMissingFileAndResource)
     std::string longName = dir.File(std::string(2000, 'n') + ".scr");
     EXPECT_EQ(owner.Engine.Create(longName.c_str()), NOT_OK);
     EXPECT_EQ(hook.Count("Cannot open file '"), 2) << hook.All();
+    // A directory opens like a file but has no usable size.
+    EXPECT_EQ(owner.Engine.Create(dir.Path().c_str()), NOT_OK);
+    EXPECT_TRUE(hook.Has("Cannot read from '" + dir.Path() + "': " + strerror(EISDIR))) << hook.All();
 
     EXPECT_EQ(owner.Engine.Create(static_cast<char*>(nullptr), 1), NOT_OK);
     EXPECT_TRUE(hook.Has("NULL script pointer in VyrScriptEngine::Create()")) << hook.All();

@@ -13,6 +13,7 @@
 #include "vyrcore/varlist/varlist.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -47,9 +48,14 @@ enumOK VyrScriptEngine::Create(const char* FileName)
     long Size = -1;
     if (fseek(f, 0, SEEK_END) == 0)
         Size = ftell(f);
-    if (Size < 0 || fseek(f, 0, SEEK_SET) != 0) {
+    // A directory opens as a stream whose "size" can be absurd; no script is 2 GB long.
+    if (Size < 0 || Size >= long(INT_MAX) || fseek(f, 0, SEEK_SET) != 0) {
+        int Error = Size >= long(INT_MAX) ? EFBIG : errno;
+        rewind(f);
+        if (fgetc(f) == EOF && ferror(f))
+            Error = errno;  // reading tells the real reason ("Is a directory")
         VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_ERROR, "Cannot read from '%s': %s", FileName,
-                   strerror(errno));
+                   strerror(Error));
         fclose(f);
         return NOT_OK;
     }
