@@ -75,26 +75,29 @@ enumOK VyrLoadStoreList::LoadFromDisk()
     } else if (size < VYR_LOADSTORE_HEADER_SIZE) {
         pWhy = "file too short";
     } else {
-        m_pHeader = static_cast<VyrLoadStoreHeader*>(calloc(1, size_t(size)));
-        if (!m_pHeader) {
-            pWhy = strerror(ENOMEM);
-        } else if (fread(m_pHeader, 1, VYR_LOADSTORE_HEADER_SIZE, f) != VYR_LOADSTORE_HEADER_SIZE) {
+        // The header is checked before anything is allocated; then exactly the recorded size
+        // is read, which is also what is written back.
+        VyrLoadStoreHeader header;
+        if (fread(&header, 1, VYR_LOADSTORE_HEADER_SIZE, f) != VYR_LOADSTORE_HEADER_SIZE) {
             pWhy = ferror(f) ? strerror(errno) : "file too short";
-        } else if (memcmp(m_pHeader->m_Magic, "GAME", 4) != 0) {
+        } else if (memcmp(header.m_Magic, "GAME", 4) != 0) {
             pWhy = "not a savegame-list";
-        } else if (m_pHeader->m_TotalSize > uint32_t(size)) {
+        } else if (header.m_TotalSize > uint32_t(size)) {
             pWhy = "recorded size exceeds the file";
-        } else if (m_pHeader->m_TotalSize < VYR_LOADSTORE_HEADER_SIZE) {
+        } else if (header.m_TotalSize < VYR_LOADSTORE_HEADER_SIZE) {
             // The list is written back with its recorded size: it must hold the header.
             pWhy = "recorded size is below the header size";
-        } else if (uint64_t(VYR_LOADSTORE_ENTRY_OFFSET) + uint64_t(VYR_LOADSTORE_ENTRY_SIZE) * m_pHeader->m_EntryCount >
-                   m_pHeader->m_TotalSize) {
+        } else if (uint64_t(VYR_LOADSTORE_ENTRY_OFFSET) + uint64_t(VYR_LOADSTORE_ENTRY_SIZE) * header.m_EntryCount >
+                   header.m_TotalSize) {
             // Entries are addressed through the count: one that does not fit is refused.
             pWhy = "entry count does not fit the file size";
-        } else if (size > VYR_LOADSTORE_HEADER_SIZE &&
-                   fread(reinterpret_cast<char*>(m_pHeader) + VYR_LOADSTORE_HEADER_SIZE, 1,
-                         size_t(size) - VYR_LOADSTORE_HEADER_SIZE, f) != size_t(size) - VYR_LOADSTORE_HEADER_SIZE) {
-            pWhy = ferror(f) ? strerror(errno) : "file too short";
+        } else if (!(m_pHeader = static_cast<VyrLoadStoreHeader*>(calloc(1, header.m_TotalSize)))) {
+            pWhy = strerror(ENOMEM);
+        } else {
+            size_t rest = size_t(header.m_TotalSize) - VYR_LOADSTORE_HEADER_SIZE;
+            memcpy(m_pHeader, &header, VYR_LOADSTORE_HEADER_SIZE);
+            if (rest && fread(reinterpret_cast<char*>(m_pHeader) + VYR_LOADSTORE_HEADER_SIZE, 1, rest, f) != rest)
+                pWhy = ferror(f) ? strerror(errno) : "file too short";
         }
     }
     if (f)
