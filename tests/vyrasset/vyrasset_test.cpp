@@ -222,28 +222,41 @@ TEST(Vyrasset, FontFromDejaVuSans)
     EXPECT_FALSE(VyrFontFromFile(kDejaVu, options, record, error));
     EXPECT_NE(error.find("0..127"), std::string::npos) << error;
 
-    // A damaged font whose ascender lies below its descender (hhea table patched) is refused
-    // with a message, not turned into a glyph box of negative height.
-    VyrBytes ttf;
-    ASSERT_TRUE(VyrReadFile(kDejaVu, ttf, error)) << error;
-    auto be16 = [&ttf](size_t at) { return unsigned(ttf[at] << 8 | ttf[at + 1]); };
-    bool patched = false;
-    for (unsigned i = 0; i < be16(4) && !patched; ++i) {
-        const size_t entry = 12 + 16 * size_t(i);
-        if (memcmp(&ttf[entry], "hhea", 4) != 0)
-            continue;
-        const size_t table = size_t(ttf[entry + 8]) << 24 | size_t(ttf[entry + 9]) << 16 |
-                             size_t(ttf[entry + 10]) << 8 | ttf[entry + 11];
-        const uint8_t metrics[4] = {0xF8, 0x30, 0x07, 0xD0};  // ascender -2000, descender +2000
-        memcpy(&ttf[table + 4], metrics, 4);
-        patched = true;
-    }
-    ASSERT_TRUE(patched);
+    // Damaged fonts are refused with a message, never turned into a glyph box of negative
+    // height or gigabytes of masks: the ascender below the descender ("hhea"), and 16 units to
+    // the em ("head") so that every glyph comes out 128 times too big.
+    VyrBytes original;
+    ASSERT_TRUE(VyrReadFile(kDejaVu, original, error)) << error;
     TempDir dir;
-    ASSERT_TRUE(VyrWriteFile(dir.File("upside.ttf"), ttf, error)) << error;
-    options.Last = 126;
-    EXPECT_FALSE(VyrFontFromFile(dir.File("upside.ttf"), options, record, error));
-    EXPECT_NE(error.find("unusable metrics"), std::string::npos) << error;
+    struct {
+        const char* table;
+        size_t at;
+        std::vector<uint8_t> bytes;
+        int size;
+        const char* message;
+    } damages[] = {
+        {"hhea", 4, {0xF8, 0x30, 0x07, 0xD0}, 16, "unusable metrics"},  // ascender -2000, descender +2000
+        {"head", 18, {0x00, 0x10}, 100, "glyphs too large"},
+    };
+    for (auto& damage : damages) {
+        VyrBytes ttf = original;
+        auto be16 = [&ttf](size_t at) { return unsigned(ttf[at] << 8 | ttf[at + 1]); };
+        bool patched = false;
+        for (unsigned i = 0; i < be16(4) && !patched; ++i) {
+            const size_t entry = 12 + 16 * size_t(i);
+            if (memcmp(&ttf[entry], damage.table, 4) != 0)
+                continue;
+            const size_t table = size_t(be16(entry + 8)) << 16 | be16(entry + 10);
+            memcpy(&ttf[table + damage.at], damage.bytes.data(), damage.bytes.size());
+            patched = true;
+        }
+        ASSERT_TRUE(patched) << damage.table;
+        ASSERT_TRUE(VyrWriteFile(dir.File("damaged.ttf"), ttf, error)) << error;
+        options.Last = 126;
+        options.PixelSize = damage.size;
+        EXPECT_FALSE(VyrFontFromFile(dir.File("damaged.ttf"), options, record, error)) << damage.table;
+        EXPECT_NE(error.find(damage.message), std::string::npos) << error;
+    }
 }
 
 // A screenshot-style BMP file image: 8 bits, colour table, rows bottom-up (or top-down).

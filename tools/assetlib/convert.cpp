@@ -321,6 +321,7 @@ bool VyrFontFromFile(const std::string& path, const VyrFontOptions& options, Vyr
     bool ok = true;
     std::vector<VyrGlyphSource> glyphs;
     int ascender = 0, height = 0;
+    size_t maskBytes = 0;
     if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(options.PixelSize))) {
         error = "'" + path + "' cannot be drawn at " + std::to_string(options.PixelSize) + " pixels";
         ok = false;
@@ -347,6 +348,13 @@ bool VyrFontFromFile(const std::string& path, const VyrFontOptions& options, Vyr
         g.Width = std::max(0, int((slot->advance.x + 32) >> 6));
         if (g.Width > 65535)
             g.Width = 65535;
+        // Damaged metrics can ask for gigabytes of masks: a font record stays below 64 MiB.
+        maskBytes += size_t(g.Width) * size_t(height);
+        if (maskBytes > (size_t(64) << 20)) {
+            error = "'" + path + "': glyphs too large for a bitmap font (over 64 MiB of masks)";
+            ok = false;
+            break;
+        }
         g.Mask.assign(size_t(g.Width) * size_t(height), 0xFF);
         for (unsigned row = 0; row < bm.rows; ++row) {
             const int y = ascender - slot->bitmap_top + int(row);
