@@ -334,7 +334,8 @@ int Create(int argc, char** argv)
 }
 
 // Reading goes through the engine's reader. Its messages reach standard error through this
-// hook, which also counts them so that verify can fail on any of them.
+// hook, which also counts them so that verify can fail on any of them, except the notice about
+// a slow read: that tells about the disk, not about the archive.
 int static_MessageCount = 0;
 bool static_bQuiet = false;
 
@@ -343,7 +344,7 @@ enumVyrDialogChoice CountReport(enumVyrDialogKind Kind, const char* pText, void*
     if (static_bQuiet)
         return VYR_DIALOG_CONTINUE;
     fprintf(stderr, "%s\n", pText ? pText : "");
-    if (Kind != VYR_DIALOG_MESSAGE)
+    if (Kind != VYR_DIALOG_MESSAGE && !(pText && strstr(pText, "slow access warning: ")))
         static_MessageCount++;
     return VYR_DIALOG_CONTINUE;
 }
