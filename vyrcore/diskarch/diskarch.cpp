@@ -152,7 +152,7 @@ int VyrDiskArchive::Open(const char* Filename, enumDiskArchiveFlags Flags)
     if (!pPath)
         return 0;
     // Resolving changes the letter case and the separators; it never makes a path longer. The
-    // open file is compared by its resolved name, so "data\\game" and "data/game" are one file.
+    // open file is compared by its resolved name, so "data\game" and "data/game" are one file.
     size_t PathLen = strlen(pPath) + 16;
     char* Resolved = static_cast<char*>(malloc(PathLen));
     if (!Resolved) {
