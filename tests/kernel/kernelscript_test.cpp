@@ -97,15 +97,19 @@ TEST_F(KernelScriptTest, StartupAndShutdownLabelsRunWithTheExitFlagAsVariable)
     EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
 }
 
-TEST_F(KernelScriptTest, ExitRaisesTheFlagAndTheLoopRunsNoCycle)
+TEST_F(KernelScriptTest, ExitOrAssigningExitflagRaisesTheFlagAndTheLoopRunsNoCycle)
 {
-    VyrKernel* pKernel = Start("ONSTARTUP:\r\n  EXIT;\r\n  RETURN;\r\n");
-    ASSERT_NE(pKernel, nullptr);
-    EXPECT_EQ(pKernel->GetExitFlag(), 1);
-    EXPECT_STREQ(pKernel->GetVariableList()->Search("EXITFLAG"), "1");
-    EXPECT_EQ(VyrPlayloop(), OK);
-    EXPECT_FALSE(m_Hook.Has("Note: no more worlds."));  // Update never ran
-    EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
+    for (const char* pCommand : {"EXIT;", "EXITFLAG = 1;"}) {
+        m_Hook.Clear();
+        VyrKernel* pKernel = Start(std::string("ONSTARTUP:\r\n  ") + pCommand + "\r\n  RETURN;\r\n");
+        ASSERT_NE(pKernel, nullptr) << pCommand;
+        EXPECT_EQ(pKernel->GetExitFlag(), 1) << pCommand;
+        EXPECT_STREQ(pKernel->GetVariableList()->Search("EXITFLAG"), "1");
+        EXPECT_EQ(VyrPlayloop(), OK);
+        EXPECT_FALSE(m_Hook.Has("Note: no more worlds.")) << pCommand;  // Update never ran
+        EXPECT_EQ(m_Hook.Assertions(), 0) << pCommand << "\n" << m_Hook.All();
+        EXPECT_EQ(VyrShutdown(), OK);
+    }
 }
 
 TEST_F(KernelScriptTest, CommandErrorsEndTheRun)

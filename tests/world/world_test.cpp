@@ -464,6 +464,25 @@ TEST_F(WorldTest, CreatingAWorldClearsARaisedExitFlag)
     EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
 }
 
+// A game that restarts itself from ONSHUTDOWN: while it runs, the new world replaces the old
+// one; at the engine's shutdown no world is made, so the shutdown ends and nothing is left.
+TEST_F(WorldTest, AWorldThatCreatesAWorldOnShutdownRestartsButLetsTheEngineStop)
+{
+    std::string wad = Wad("game.wad", {{100, "BEGIN;\r\nONSHUTDOWN:\r\n  CREATEWORLD;\r\n  RETURN;\r\nEND;"}}, 100);
+    VyrKernel* pKernel = Start("", {wad});
+    ASSERT_NE(pKernel, nullptr) << m_Hook.All();
+    VyrWorld* pFirst = pKernel->GetWorldList();
+    ASSERT_NE(pFirst, nullptr) << m_Hook.All();
+    pFirst->SetExitFlag(1);
+    Cycle();
+    ASSERT_NE(pKernel->GetWorldList(), nullptr);
+    EXPECT_EQ(pKernel->GetWorldList()->GetNext(), nullptr);
+    EXPECT_EQ(pKernel->GetExitFlag(), 0);
+    EXPECT_EQ(VyrShutdown(), OK);
+    EXPECT_EQ(m_Hook.Count("no world is created while the engine shuts down"), 1) << m_Hook.All();
+    EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
+}
+
 TEST_F(WorldTest, EverySecondReachesEachWorldOncePerSecond)
 {
     VyrWorld* pWorld = StartGame("VyrWorldLogging=on\n");

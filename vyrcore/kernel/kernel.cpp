@@ -91,7 +91,7 @@ VyrKernel* VyrGetKernel() { return global_pKernel; }
 VyrKernel::VyrKernel()
     : m_pVariableList(nullptr), m_pScriptEngine(nullptr), m_EverySecondPhase(0), m_EverySecondReference(0),
       m_pWorldList(nullptr), m_pInstanceInfo(nullptr), m_pOutputHandlerType(nullptr), m_pSoundManagerType(nullptr),
-      m_pDisplayType(nullptr), m_bArchiveRequired(1), m_pUpdateList(nullptr), m_bViewSeen(0)
+      m_pDisplayType(nullptr), m_bArchiveRequired(1), m_pUpdateList(nullptr), m_bViewSeen(0), m_bShuttingDown(0)
 {
     VYR_TRACE(0, "Constructor this=%p.\n", static_cast<void*>(this));
     // A new kernel starts with the flag down, also when an earlier kernel of this process
@@ -307,7 +307,13 @@ int VyrKernel::InterpretScript(const char* pLabel)
     VYR_TRACE(0, "this=%p label=%s.\n", static_cast<void*>(this), pLabel ? pLabel : "");
     if (!VYR_ASSERT_MSG(m_pScriptEngine != nullptr, "m_pScriptEngine"))
         return 0;
-    return m_pScriptEngine->RunLabel(pLabel, this);
+    int result = m_pScriptEngine->RunLabel(pLabel, this);
+    // The script sees the exit flag as EXITFLAG and may assign it: the kernel takes over what
+    // the script left there, so the flag and the variable never disagree afterwards.
+    int flag = 0;
+    if (m_pVariableList && m_pVariableList->GetVariableInt("EXITFLAG", flag, 1) == OK && flag != m_staticExitFlag)
+        SetExitFlag(flag);
+    return result;
 }
 
 enumOK VyrKernel::InterpretCommand(VyrScriptEngine* pEngine)
@@ -350,6 +356,12 @@ VyrWorld* VyrKernel::CreateWorld(const char* pClassName)
 VyrWorld* VyrKernel::CreateWorld(VyrObjectType* pType)
 {
     VYR_TRACE(0, "this=%p.\n", static_cast<void*>(this));
+    // A world's ONSHUTDOWN (or the kernel's) that creates a world while the kernel destroys
+    // them all would keep the shutdown from ever ending, or leave a world behind.
+    if (m_bShuttingDown) {
+        VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_WARNING, "no world is created while the engine shuts down");
+        return nullptr;
+    }
     if (!pType)
         pType = VyrWorld::m_pClassType;
     VyrObject* pObject = pType->CreateObject();
@@ -686,11 +698,13 @@ enumOK VyrKernel::OnShutdown()
 {
     VYR_TRACE(0, "this=%p.\n", static_cast<void*>(this));
     enumOK result = OK;
+    m_bShuttingDown = 1;
     while (m_pWorldList)
         if (DestroyWorld(m_pWorldList) != OK)
             result = NOT_OK;
     if (m_pScriptEngine)
         InterpretScript("ONSHUTDOWN");
+    m_bShuttingDown = 0;
     delete m_pScriptEngine;
     m_pScriptEngine = nullptr;
     delete m_pVariableList;

@@ -122,6 +122,7 @@ private:
     int m_bArchiveRequired;
     VyrUpdateEntry* m_pUpdateList;
     int m_bViewSeen;  // a view was open at the end of some cycle
+    int m_bShuttingDown;  // OnShutdown is destroying the worlds: CreateWorld refuses
 };
 
 extern VYR_EXPORT VyrKernel* global_pKernel;
