@@ -413,7 +413,7 @@ TEST_F(WorldTest, SaveAndLoadRoundTripThroughTheScriptCommands)
     ASSERT_EQ(Run(pWorld, "score = 5; LOADGAME 4;"), 1);
     Cycle();
     EXPECT_TRUE(m_Hook.Has("savegame slot 4 is empty")) << m_Hook.All();
-    EXPECT_TRUE(m_Hook.Has("Loading or saving the game failed"));
+    EXPECT_TRUE(m_Hook.Has("VyrWorld::OnEndOfCylce() - Loading or saving the game failed")) << m_Hook.All();
     EXPECT_EQ(Value(pWorld, "score"), "5");
     EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
 }
@@ -443,7 +443,7 @@ TEST_F(WorldTest, FailedSaveReportsAndKeepsThePreviousFiles)
 
     EXPECT_TRUE(m_Hook.Has("Cannot write VyrVariableList to " + m_Dir.File("game0001.sav"))) << m_Hook.All();
     EXPECT_TRUE(m_Hook.Has("Cannot write savegame-list")) << m_Hook.All();
-    EXPECT_TRUE(m_Hook.Has("Loading or saving the game failed"));
+    EXPECT_TRUE(m_Hook.Has("VyrWorld::OnEndOfCylce() - Loading or saving the game failed")) << m_Hook.All();
     EXPECT_EQ(ReadFileText(m_Dir.File("game0001.sav")), save);
     EXPECT_EQ(ReadFileText(m_Dir.File("gamelist.sav")), list);
     EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();

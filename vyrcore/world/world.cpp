@@ -173,7 +173,11 @@ enumOK VyrWorld::OnEndOfCycle()
         m_pSubjectiveTimer->Tick();
     if (m_pLoadStoreList && (m_pLoadStoreList->GetMode() == 1 || m_pLoadStoreList->GetMode() == 2)) {
         if (Serialize(m_pLoadStoreList) != OK) {
-            VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_ERROR, "Loading or saving the game failed");
+            // This report has always named its function "VyrWorld::OnEndOfCylce()" (sic) in the
+            // logs; it keeps that name so that a search of old and new logs finds both.
+            if (VyrReport(__FILE__, __LINE__, "enumOK VyrWorld::OnEndOfCylce()", VYR_ERRORSOURCE_SYSTEM,
+                          VYR_ERRORLEVEL_ERROR, "Loading or saving the game failed"))
+                VyrPlatformDebugBreak();
             result = NOT_OK;
         }
         m_pLoadStoreList->SetMode(0);
