@@ -70,14 +70,15 @@ TEST(Vyrrun, PlaysAnArchiveWithEventsAndRunsAKernelScriptFile)
                         "ONBUTTONDOWN:\r\n  PRINT \"button\" MOUSEBUTTON;\r\n  RETURN 1;\r\nEND;";
     std::string image = BuildArchiveImage({{100, pGame}}, 100);
     std::string wad = dir.Write("game.wad", image);
-    std::string events = dir.Write("events.txt", "# comment\n2 keydown a\n\n3 buttondown 5 6 1\n4 keydown Q\n");
+    std::string events = dir.Write("events.txt", "# comment\n2 keydown a\n\n3 buttondown 5 6 1\n4 keydown pad5\n5 keydown Q\n");
     std::string out;
     // The default kernel script creates the world; Q makes it raise its exit flag.
     EXPECT_EQ(RunVyrrun("--events " + events + " -- " + ini + " " + wad, out), 0) << out;
-    EXPECT_NE(out.find("4 cycles run, the engine raised its exit flag"), std::string::npos) << out;
+    EXPECT_NE(out.find("5 cycles run, the engine raised its exit flag"), std::string::npos) << out;
     std::string errors = ReadFileText(dir.File("errors.log"));
     EXPECT_NE(errors.find("\"key\" 65"), std::string::npos) << errors;
     EXPECT_NE(errors.find("\"button\" 1"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"key\" 9"), std::string::npos) << errors;  // PAD5
     EXPECT_NE(errors.find("\"key\" 81"), std::string::npos) << errors;
 
     std::string script = dir.Write("kernel.scr", "BEGIN;\r\nONSTARTUP:\r\n  PRINT \"own kernel script\";\r\n"

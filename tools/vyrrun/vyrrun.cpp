@@ -65,7 +65,8 @@ void Usage(FILE* f)
             "  CYCLE mousemove X Y       CYCLE buttondown X Y BUTTON   CYCLE buttonup X Y BUTTON\n"
             "  CYCLE keydown KEY         CYCLE keyup KEY\n"
             "BUTTON is 0 (left) or 1 (right); KEY is a key code number, a letter or digit, or\n"
-            "one of UP DOWN LEFT RIGHT ESCAPE TAB SPACE RETURN BACKSPACE F1 ... F10.\n"
+            "one of UP DOWN LEFT RIGHT PAD7 PAD9 PAD1 PAD3 PAD5 ESCAPE TAB SPACE RETURN INSERT\n"
+            "DELETE PLUS MINUS BACKSPACE SHIFT CONTROL ALT F1 ... F10.\n"
             "Blank lines and lines starting with '#' are skipped.\n");
 }
 
@@ -103,8 +104,12 @@ bool ParseKey(const std::string& text, int32_t& key)
         const char* pName;
         int Code;
     } names[] = {{"UP", VYR_KEYCODE_UP},         {"DOWN", VYR_KEYCODE_DOWN},     {"LEFT", VYR_KEYCODE_LEFT},
-                 {"RIGHT", VYR_KEYCODE_RIGHT},   {"ESCAPE", VYR_KEYCODE_ESCAPE}, {"TAB", VYR_KEYCODE_TAB},
-                 {"SPACE", VYR_KEYCODE_SPACE},   {"RETURN", VYR_KEYCODE_RETURN}, {"BACKSPACE", VYR_KEYCODE_BACKSPACE},
+                 {"RIGHT", VYR_KEYCODE_RIGHT},   {"PAD7", VYR_KEYCODE_PAD7},     {"PAD9", VYR_KEYCODE_PAD9},
+                 {"PAD1", VYR_KEYCODE_PAD1},     {"PAD3", VYR_KEYCODE_PAD3},     {"PAD5", VYR_KEYCODE_PAD5},
+                 {"ESCAPE", VYR_KEYCODE_ESCAPE}, {"TAB", VYR_KEYCODE_TAB},       {"SPACE", VYR_KEYCODE_SPACE},
+                 {"RETURN", VYR_KEYCODE_RETURN}, {"INSERT", VYR_KEYCODE_INSERT}, {"DELETE", VYR_KEYCODE_DELETE},
+                 {"PLUS", VYR_KEYCODE_PLUS},     {"MINUS", VYR_KEYCODE_MINUS},   {"BACKSPACE", VYR_KEYCODE_BACKSPACE},
+                 {"SHIFT", VYR_KEYCODE_SHIFT},   {"CONTROL", VYR_KEYCODE_CONTROL}, {"ALT", VYR_KEYCODE_ALT},
                  {"F1", VYR_KEYCODE_F1},         {"F2", VYR_KEYCODE_F2},         {"F3", VYR_KEYCODE_F3},
                  {"F4", VYR_KEYCODE_F4},         {"F5", VYR_KEYCODE_F5},         {"F6", VYR_KEYCODE_F6},
                  {"F7", VYR_KEYCODE_F7},         {"F8", VYR_KEYCODE_F8},         {"F9", VYR_KEYCODE_F9},
