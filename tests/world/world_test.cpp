@@ -127,11 +127,12 @@ protected:
         return path;
     }
 
-    // Starts the engine with a configuration (logs into the test directory) and arguments.
+    // Starts the engine with a configuration (logs and saves in the test directory unless ini
+    // names others: the first definition wins) and arguments.
     VyrKernel* Start(const std::string& ini, std::vector<std::string> args = {}, VyrStartupInfo* pStartup = nullptr)
     {
-        std::string path = m_Dir.Write("game.ini", "LOGGINGPATH=" + m_Dir.Path() + "\nGamePath=" + m_Dir.Path() +
-                                                        "\n" + ini);
+        std::string path =
+            m_Dir.Write("game.ini", ini + "\nLOGGINGPATH=" + m_Dir.Path() + "\nGamePath=" + m_Dir.Path() + "\n");
         args.insert(args.begin(), {m_Dir.File("prog"), path});
         m_pArgs.reset(new Args(args));
         return VyrStartup(pStartup, int(m_pArgs->Text.size()), m_pArgs->Ptr.data());
@@ -447,6 +448,32 @@ TEST_F(WorldTest, FailedSaveReportsAndKeepsThePreviousFiles)
     EXPECT_EQ(ReadFileText(m_Dir.File("game0001.sav")), save);
     EXPECT_EQ(ReadFileText(m_Dir.File("gamelist.sav")), list);
     EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
+}
+
+// A game folder whose path does not fit a slot's file name: the save fails with a report and
+// never goes to the name the slot held in the list file.
+TEST_F(WorldTest, ASaveWhoseFileNameDoesNotFitFailsInsteadOfUsingTheOldName)
+{
+    std::string deep = m_Dir.Path() + "/" + std::string(200, 'a');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    deep += "/" + std::string(60, 'b');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    VyrLoadStoreList list;
+    list.SetFilename((deep + "/gamelist.sav").c_str());
+    ASSERT_EQ(list.CreateNew(), OK);
+    list.GetLoadStoreInfo(0u)->m_bInUse = 1;
+    snprintf(list.GetLoadStoreInfo(0u)->m_Filename, VYR_LOADSTORE_FILENAME_LEN, "%s", m_Dir.File("old.sav").c_str());
+    ASSERT_EQ(list.WriteToDisk(1), OK);
+
+    VyrWorld* pWorld = StartGame("GamePath=" + deep + "\n");
+    ASSERT_NE(pWorld, nullptr) << m_Hook.All();
+    ASSERT_EQ(pWorld->GetLoadStoreList()->GetLoadStoreInfo(0u)->m_bInUse, 1u) << m_Hook.All();
+    ASSERT_EQ(Run(pWorld, "score = 1; SAVEGAME 0;"), 1);
+    Cycle();
+    EXPECT_FALSE(FileExists(m_Dir.File("old.sav")));
+    EXPECT_TRUE(m_Hook.Has("savegame slot 0 has no usable file name")) << m_Hook.All();
+    EXPECT_TRUE(m_Hook.Has("Loading or saving the game failed"));
+    EXPECT_EQ(m_Hook.Assertions(), 1) << m_Hook.All();  // the name that does not fit
 }
 
 // --- the kernel's side ---------------------------------------------------------------------------

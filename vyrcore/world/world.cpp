@@ -538,7 +538,16 @@ enumOK VyrWorld::WriteVariables(VyrScriptEngine* pEngine)
         pEngine->ReportSyntaxError("WRITEVARIABLES is for ONSTOREGAME only");
         return NOT_OK;
     }
+    // The slot's name is always made afresh: a name read from the list file is never written
+    // to, and a game folder too long for the slot leaves no name at all.
+    memset(pInfo->m_Filename, 0, sizeof(pInfo->m_Filename));
     pInfo->SetDefaultFilename(m_pLoadStoreList->GetLoadStoreIndex());
+    if (!pInfo->m_Filename[0]) {
+        VYR_REPORT(VYR_ERRORSOURCE_USER, VYR_ERRORLEVEL_ERROR, "savegame slot %d has no usable file name",
+                   m_pLoadStoreList->GetLoadStoreIndex());
+        m_bSerializeFailed = 1;
+        return NOT_OK;
+    }
     if (m_pVarList->WriteToFile(pInfo->m_Filename) != OK) {
         m_bSerializeFailed = 1;
         return NOT_OK;
