@@ -491,23 +491,49 @@ TEST_F(WorldTest, CreatingAWorldClearsARaisedExitFlag)
     EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
 }
 
-// A game that restarts itself from ONSHUTDOWN: while it runs, the new world replaces the old
-// one; at the engine's shutdown no world is made, so the shutdown ends and nothing is left.
-TEST_F(WorldTest, AWorldThatCreatesAWorldOnShutdownRestartsButLetsTheEngineStop)
+// Worlds whose scripts create worlds: a game that restarts itself from ONSHUTDOWN (also one
+// whose new world ends at once), and one whose ONSTARTUP creates a world from the same script.
+// The engine neither recurses without end nor loops in one cycle, and its shutdown creates
+// nothing and ends.
+TEST_F(WorldTest, WorldsThatCreateWorldsNeverHangOrCrashTheEngine)
 {
-    std::string wad = Wad("game.wad", {{100, "BEGIN;\r\nONSHUTDOWN:\r\n  CREATEWORLD;\r\n  RETURN;\r\nEND;"}}, 100);
-    VyrKernel* pKernel = Start("", {wad});
-    ASSERT_NE(pKernel, nullptr) << m_Hook.All();
-    VyrWorld* pFirst = pKernel->GetWorldList();
-    ASSERT_NE(pFirst, nullptr) << m_Hook.All();
-    pFirst->SetExitFlag(1);
-    Cycle();
-    ASSERT_NE(pKernel->GetWorldList(), nullptr);
-    EXPECT_EQ(pKernel->GetWorldList()->GetNext(), nullptr);
-    EXPECT_EQ(pKernel->GetExitFlag(), 0);
-    EXPECT_EQ(VyrShutdown(), OK);
-    EXPECT_EQ(m_Hook.Count("no world is created while the engine shuts down"), 1) << m_Hook.All();
-    EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
+    struct Case {
+        const char* pScript;
+        int WorldsAtStart;      // after the start
+        int WorldsAfterCycle;   // after the first world raised its flag and one cycle ran
+        const char* pMessage;   // reported once
+    } const cases[] = {
+        {"ONSHUTDOWN:\r\n  CREATEWORLD;\r\n  RETURN;\r\n", 1, 1,
+         "no world is created while the engine shuts down"},
+        {"ONSTARTUP:\r\n  EXITFLAG = 1;\r\n  RETURN;\r\nONSHUTDOWN:\r\n  CREATEWORLD;\r\n  RETURN;\r\n",
+         1, 1, "no world is created while the engine shuts down"},
+        {"ONSTARTUP:\r\n  CREATEWORLD;\r\n  RETURN;\r\n", VYR_KERNEL_MAXWORLDNESTING, VYR_KERNEL_MAXWORLDNESTING - 1,
+         "CREATEWORLD nested more than 8 deep"},
+    };
+    for (const Case& c : cases) {
+        m_Hook.Clear();
+        std::string wad = Wad("game.wad", {{100, std::string("BEGIN;\r\n") + c.pScript + "END;"}}, 100);
+        VyrKernel* pKernel = Start("", {wad});
+        ASSERT_NE(pKernel, nullptr) << m_Hook.All();
+        int count = 0;
+        for (VyrWorld* p = pKernel->GetWorldList(); p; p = p->GetNext())
+            count++;
+        EXPECT_EQ(count, c.WorldsAtStart) << c.pScript;
+        // One world raises its flag (in the second case every world ends at once anyway).
+        VyrWorld* pLast = pKernel->GetWorldList();
+        while (pLast->GetNext())
+            pLast = pLast->GetNext();
+        pLast->SetExitFlag(1);
+        Cycle();
+        count = 0;
+        for (VyrWorld* p = pKernel->GetWorldList(); p; p = p->GetNext())
+            count++;
+        EXPECT_EQ(count, c.WorldsAfterCycle) << c.pScript;
+        EXPECT_EQ(VyrShutdown(), OK);
+        EXPECT_EQ(global_pKernel, nullptr);
+        EXPECT_EQ(m_Hook.Count(c.pMessage), 1) << c.pScript << "\n" << m_Hook.All();
+        EXPECT_EQ(m_Hook.Assertions(), 0) << c.pScript << "\n" << m_Hook.All();
+    }
 }
 
 TEST_F(WorldTest, EverySecondReachesEachWorldOncePerSecond)

@@ -91,7 +91,8 @@ VyrKernel* VyrGetKernel() { return global_pKernel; }
 VyrKernel::VyrKernel()
     : m_pVariableList(nullptr), m_pScriptEngine(nullptr), m_EverySecondPhase(0), m_EverySecondReference(0),
       m_pWorldList(nullptr), m_pInstanceInfo(nullptr), m_pOutputHandlerType(nullptr), m_pSoundManagerType(nullptr),
-      m_pDisplayType(nullptr), m_bArchiveRequired(1), m_pUpdateList(nullptr), m_bViewSeen(0), m_bShuttingDown(0)
+      m_pDisplayType(nullptr), m_bArchiveRequired(1), m_pUpdateList(nullptr), m_bViewSeen(0), m_bShuttingDown(0),
+      m_CreateWorldDepth(0)
 {
     VYR_TRACE(0, "Constructor this=%p.\n", static_cast<void*>(this));
     // A new kernel starts with the flag down, also when an earlier kernel of this process
@@ -362,6 +363,22 @@ VyrWorld* VyrKernel::CreateWorld(VyrObjectType* pType)
         VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_WARNING, "no world is created while the engine shuts down");
         return nullptr;
     }
+    // A world whose ONSTARTUP creates a world (of its own class, from the same script) would
+    // recurse until the stack runs out.
+    if (m_CreateWorldDepth >= VYR_KERNEL_MAXWORLDNESTING) {
+        VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_ERROR,
+                   "CREATEWORLD nested more than %d deep (a world's ONSTARTUP creating worlds): no world created",
+                   VYR_KERNEL_MAXWORLDNESTING);
+        return nullptr;
+    }
+    m_CreateWorldDepth++;
+    VyrWorld* pWorld = CreateWorldNow(pType);
+    m_CreateWorldDepth--;
+    return pWorld;
+}
+
+VyrWorld* VyrKernel::CreateWorldNow(VyrObjectType* pType)
+{
     if (!pType)
         pType = VyrWorld::m_pClassType;
     VyrObject* pObject = pType->CreateObject();
@@ -476,10 +493,17 @@ enumOK VyrKernel::OnEndOfCycle()
     for (VyrWorld* pWorld = m_pWorldList; pWorld; pWorld = pWorld->GetNext())
         if (pWorld->OnEndOfCycle() != OK)
             result = NOT_OK;
-    // Worlds that raised their own exit flag go; the walk starts again after each removal.
-    for (VyrWorld* pWorld = m_pWorldList; pWorld;) {
+    // Worlds that raised their own exit flag go; the walk starts again after each removal. It
+    // removes at most as many worlds as there were when it began: worlds made on the way (by
+    // the ONSHUTDOWN of one that goes) wait for the next cycle, so a game that restarts itself
+    // and ends at once cannot keep this walk going for ever.
+    int removable = 0;
+    for (VyrWorld* pWorld = m_pWorldList; pWorld; pWorld = pWorld->GetNext())
+        removable++;
+    for (VyrWorld* pWorld = m_pWorldList; pWorld && removable > 0;) {
         if (pWorld->GetExitFlag()) {
             DestroyWorld(pWorld);
+            removable--;
             pWorld = m_pWorldList;
         } else {
             pWorld = pWorld->GetNext();

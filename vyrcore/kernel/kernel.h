@@ -21,6 +21,9 @@ class VyrDebugCenter;
 class VyrEnvironment;
 struct VyrInteractionEvent;
 
+// How deep CREATEWORLD may nest: worlds whose ONSTARTUP create further worlds.
+#define VYR_KERNEL_MAXWORLDNESTING 8
+
 // One object registered for keep-alive calls.
 struct VyrUpdateEntry {
     VyrUpdateEntry* m_pPrev;
@@ -107,6 +110,7 @@ private:
     void KeepAliveInternal();
     enumOK RunEverySecondPhase();
     void ReleaseServices();
+    VyrWorld* CreateWorldNow(VyrObjectType* pType);
 
     // The kernel script's variables (holding EXITFLAG, kept in step with the exit flag) and
     // its script engine, from OnStartup to OnShutdown.
@@ -123,6 +127,7 @@ private:
     VyrUpdateEntry* m_pUpdateList;
     int m_bViewSeen;  // a view was open at the end of some cycle
     int m_bShuttingDown;  // OnShutdown is destroying the worlds: CreateWorld refuses
+    int m_CreateWorldDepth;  // CreateWorld calls in progress (a world's ONSTARTUP may create worlds)
 };
 
 extern VYR_EXPORT VyrKernel* global_pKernel;
