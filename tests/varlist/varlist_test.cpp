@@ -203,6 +203,13 @@ TEST_F(VarList, ArrayElementsReadAndWritten)
         EXPECT_STREQ(c.Value, m_List.GetVariableValue(c.Operand, 0)) << c.Operand;
         EXPECT_PRED2(Contains, Reports(), c.Report) << c.Operand;
     }
+    // Indexes that are elements themselves, nested deeper than the ring of return buffers.
+    m_List.SetVariableString("p", "2|1");
+    std::string nested = "1";
+    for (int i = 0; i < 12; i++)
+        nested = "p[" + nested + "]";
+    EXPECT_STREQ("1", m_List.GetVariableValue(nested.c_str(), 0));  // p[1] is 2, p[2] is 1
+
     // The last element is handed out in place, the others as copies.
     const char* pStored = m_List.Search("list");
     EXPECT_EQ(pStored + 6, m_List.GetVariableValue("list[3]", 0));

@@ -24,6 +24,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 namespace {
 
 int IsNumberStart(char c)
@@ -34,10 +36,11 @@ int IsNumberStart(char c)
 // strcmp of the first Len characters of Name (taken as a whole string) against Other.
 int CompareName(const char* Name, size_t Len, const char* Other)
 {
-    int c = strncmp(Name, Other, Len);
+    size_t otherLen = strlen(Other);
+    int c = memcmp(Name, Other, Len < otherLen ? Len : otherLen);
     if (c != 0)
         return c;
-    return Other[Len] == 0 ? 0 : -1;
+    return Len == otherLen ? 0 : (Len < otherLen ? -1 : 1);
 }
 
 // The first '[' of an array reference "name[index]", or null.
@@ -321,6 +324,10 @@ const char* VyrVariableList::GetVariableValue(const char* Name, int InsertIfMiss
     }
     // An array element.
     if (len > 0 && Name[len - 1] == ']') {
+        // Name may itself live in the return-buffer ring, which the index look-up below reuses
+        // (an index can be another array element): work on a copy of our own.
+        std::string own(Name, len);
+        Name = own.c_str();
         const char* pBracket = FindBracket(Name);
         if (!pBracket) {
             ReportError("missing '[' in array reference");
