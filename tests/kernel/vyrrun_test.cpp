@@ -34,16 +34,19 @@ TEST(Vyrrun, OptionsExitStatusAndLogSummary)
 {
     TempDir dir;
     std::string ini = dir.Write("game.ini", "LOGGINGPATH=" + dir.Path() + "\nDEBUGLEVEL=1\n");
+    // A kernel script that starts no world: the engine raises its exit flag after one cycle.
+    std::string noWorld = "--script " + dir.Write("kernel.scr", "BEGIN KernelScript;\nEND;") + " ";
     struct Case {
         std::string Args;
         int Status;
         std::string Expected;  // in stdout
     } const cases[] = {
-        // Without worlds the engine raises its exit flag after the first cycle.
-        {"--cycles 3 -- " + ini, 0, "1 cycle run, the engine raised its exit flag"},
-        {"--cycles 0 -- " + ini, 0, "0 cycles run, stopped by the host"},
-        {"--ms 1000 " + ini, 0, "1 cycle run"},
-        {"-- " + ini, 0, "debug log:    " + dir.File("debug.log")},
+        {noWorld + "--cycles 3 -- " + ini, 0, "1 cycle run, the engine raised its exit flag"},
+        {noWorld + "--cycles 0 -- " + ini, 0, "0 cycles run, stopped by the host"},
+        {noWorld + "--ms 1000 " + ini, 0, "1 cycle run"},
+        {noWorld + "-- " + ini, 0, "debug log:    " + dir.File("debug.log")},
+        // The host's own script finds no archive, so there is no game to run.
+        {"--cycles 3 -- " + ini, 1, "debug log:    " + dir.File("debug.log")},
         {"--help", 0, "usage: vyrrun"},
         {"--cycles", 2, ""},
         {"--cycles -1", 2, ""},
@@ -56,7 +59,7 @@ TEST(Vyrrun, OptionsExitStatusAndLogSummary)
         EXPECT_NE(out.find(c.Expected), std::string::npos) << c.Args << ": expected [" << c.Expected << "] in\n" << out;
     }
     std::string out;
-    ASSERT_EQ(RunVyrrun("--cycles 1 -- " + ini, out), 0);
+    ASSERT_EQ(RunVyrrun(noWorld + "--cycles 1 -- " + ini, out), 0);
     EXPECT_NE(out.find("error log:    " + dir.File("errors.log")), std::string::npos) << out;
     EXPECT_NE(ReadFileText(dir.File("errors.log")).find("Note: no more worlds."), std::string::npos);
 }

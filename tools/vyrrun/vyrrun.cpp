@@ -349,10 +349,16 @@ int main(int argc, char** argv)
     }
     if (bArchitecture)
         pKernel->TestArchitecture();
+    // The host's own kernel script exists to start one world: without it there is no game.
+    const bool bNoGame = !pScriptFile && !pKernel->GetWorldList();
+    if (bNoGame)
+        fprintf(stderr, "vyrrun: no game world could be started (see the messages above)\n");
 
     unsigned long cycles = 0;
     enumOK result = OK;
-    if (!bCycles && !bMs && events.empty()) {
+    if (bNoGame) {
+        result = NOT_OK;
+    } else if (!bCycles && !bMs && events.empty()) {
         result = VyrPlayloop();
     } else {
         const uint32_t start = VyrPlatformGetMilliseconds();
