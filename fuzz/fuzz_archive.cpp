@@ -4,6 +4,7 @@
 // and in part, a few IDs are looked up and the consistency check runs. Messages are swallowed:
 // what is looked for is a crash, a hang, an out-of-bounds access or a leak. Builds on the
 // archive reader and the platform's dialog hook.
+#include "fuzz/fuzz_quiet.h"
 #include "vyrcore/diskarch/diskarch.h"
 
 #include <stdint.h>
@@ -15,8 +16,6 @@
 
 namespace {
 
-enumVyrDialogChoice Quiet(enumVyrDialogKind, const char*, void*) { return VYR_DIALOG_CONTINUE; }
-void QuietBox(const char*, const char*, void*) {}
 
 std::string ArchivePath()
 {
@@ -57,9 +56,8 @@ void Exercise(const std::string& Path, enumDiskArchiveFlags Flags)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
 {
-    static const VyrDialogHook static_Hook = {Quiet, QuietBox, nullptr};
     static const std::string static_Path = ArchivePath();
-    VyrPlatformSetDialogHook(&static_Hook);
+    VyrFuzzSilenceDialogs();
 
     FILE* f = fopen(static_Path.c_str(), "wb");
     if (!f)

@@ -2,6 +2,7 @@
 // accept is drawn at a few positions (clipped on every side) into a small render buffer,
 // a bitmap is copied and stretched, and text is rendered with a font.
 // Builds on the raster library.
+#include "fuzz/fuzz_quiet.h"
 #include "vyrraster/bitmap/bitmap.h"
 #include "vyrraster/rendrbuf/rendrbuf.h"
 
@@ -10,15 +11,9 @@
 #include <string.h>
 #include <vector>
 
-namespace {
-enumVyrDialogChoice Quiet(enumVyrDialogKind, const char*, void*) { return VYR_DIALOG_CONTINUE; }
-void QuietBox(const char*, const char*, void*) {}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
 {
-    static VyrDialogHook hook = {Quiet, QuietBox, 0};
-    VyrPlatformSetDialogHook(&hook);
+    VyrFuzzSilenceDialogs();
     if (Size > 1 << 20)
         return 0;
     // The record is copied into memory of exactly its length, so any read past it is caught.

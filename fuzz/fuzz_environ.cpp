@@ -1,21 +1,16 @@
 // fuzz_environ.cpp -- configuration text of any shape: each line goes through the line parser,
 // then every name is looked up in its text, integer and switch forms.
 // Builds on the configuration environment.
+#include "fuzz/fuzz_quiet.h"
 #include "vyrcore/environ/environ.h"
 
 #include <stdint.h>
 #include <string>
 #include <vector>
 
-namespace {
-enumVyrDialogChoice Quiet(enumVyrDialogKind, const char*, void*) { return VYR_DIALOG_CONTINUE; }
-void QuietBox(const char*, const char*, void*) {}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
 {
-    static VyrDialogHook hook = {Quiet, QuietBox, 0};
-    VyrPlatformSetDialogHook(&hook);
+    VyrFuzzSilenceDialogs();
     if (Size > 65536)
         return 0;
     VyrEnvironment env;

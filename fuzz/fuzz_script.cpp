@@ -4,6 +4,7 @@
 // are the only commands that jump backwards without growing the call stack, so the input's
 // "GOTO" words are defused, and the owner's own commands are bounded by a step count.
 // Builds on the script engine and the variable list.
+#include "fuzz/fuzz_quiet.h"
 #include "vyrcore/screngin/screngin.h"
 #include "vyrcore/screngin/scrlabel.h"
 #include "vyrcore/scrmsgq/scrmsgq.h"
@@ -17,13 +18,6 @@
 
 namespace {
 
-enumVyrDialogChoice Quiet(enumVyrDialogKind, const char*, void*)
-{
-    return VYR_DIALOG_CONTINUE;
-}
-void QuietBox(const char*, const char*, void*)
-{
-}
 void QuietPrint(const char*, void*)
 {
 }
@@ -45,8 +39,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
 {
-    static VyrDialogHook hook = {Quiet, QuietBox, 0};
-    VyrPlatformSetDialogHook(&hook);
+    VyrFuzzSilenceDialogs();
     if (Size > 65536)
         return 0;
     // Most inputs should get past the frame check.

@@ -2,6 +2,7 @@
 // used as operands and assignments, every variable is read back as a value, an integer and an
 // array element, and the list is written out and read in again.
 // Builds on the variable list.
+#include "fuzz/fuzz_quiet.h"
 #include "vyrcore/varlist/varlist.h"
 
 #include <stdint.h>
@@ -9,22 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-enumVyrDialogChoice Quiet(enumVyrDialogKind, const char*, void*)
-{
-    return VYR_DIALOG_CONTINUE;
-}
-void QuietBox(const char*, const char*, void*)
-{
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
 {
-    static VyrDialogHook hook = {Quiet, QuietBox, 0};
-    VyrPlatformSetDialogHook(&hook);
+    VyrFuzzSilenceDialogs();
     if (Size > 65536)
         return 0;
     const char* pText = reinterpret_cast<const char*>(pData);

@@ -423,32 +423,16 @@ int VyrScriptEngine::GatherCommand()
         if (r == ';' || (Added && strcmp(pNewest, "THEN") == 0))
             return Tokens.GetCount();
         if (Added && strcmp(pNewest, "IFELSE") == 0) {
-            if (Tokens.GetCount() != 1) {
-                ReportSyntaxError("Syntax error before IFELSE keyword");
-                Tokens.RemoveAll();
+            if (!IfKeywordStandsRight("IFELSE"))
                 return -1;
-            }
-            if (IfDepth <= 0) {
-                ReportSyntaxError("encountered IFELSE without IF");
-                Tokens.RemoveAll();
-                return -1;
-            }
             Tokens.RemoveAll();
             if (!m_bCheckingOnly && GotoIfEnd() != OK)
                 return -1;
             continue;
         }
         if (Added && strcmp(pNewest, "IFEND") == 0) {
-            if (Tokens.GetCount() != 1) {
-                ReportSyntaxError("Syntax error before IFEND keyword");
-                Tokens.RemoveAll();
+            if (!IfKeywordStandsRight("IFEND"))
                 return -1;
-            }
-            if (IfDepth <= 0) {
-                ReportSyntaxError("encountered IFEND without IF");
-                Tokens.RemoveAll();
-                return -1;
-            }
             IfDepth--;
             Tokens.RemoveAll();
             continue;
@@ -457,6 +441,20 @@ int VyrScriptEngine::GatherCommand()
 }
 
 // --- skipping IF blocks by text ----------------------------------------------------------
+
+int VyrScriptEngine::IfKeywordStandsRight(const char* Keyword)
+{
+    const char* pError = nullptr;
+    if (Tokens.GetCount() != 1)
+        pError = "Syntax error before %s keyword";
+    else if (IfDepth <= 0)
+        pError = "encountered %s without IF";
+    if (!pError)
+        return 1;
+    ReportSyntaxError1(pError, Keyword);
+    Tokens.RemoveAll();
+    return 0;
+}
 
 enumOK VyrScriptEngine::GotoIfElse() { return SkipIfBlock(1); }
 enumOK VyrScriptEngine::GotoIfEnd() { return SkipIfBlock(0); }

@@ -156,6 +156,8 @@ private:
     enumOK DebugCheckScript();
     int NextToken();
     int GatherCommand();
+    // IFELSE and IFEND stand alone and need an open IF; reports and empties the command if not.
+    int IfKeywordStandsRight(const char* Keyword);
     enumOK GotoIfElse();
     enumOK GotoIfEnd();
     enumOK SkipIfBlock(int ToElse);
