@@ -426,10 +426,7 @@ public:
 TEST(DiskArchive, LongReadsKeepTheKernelAlive)
 {
     RecordingHook hook;
-    TempDir dir;
-    char oldCwd[1024];
-    ASSERT_NE(getcwd(oldCwd, sizeof(oldCwd)), nullptr);
-    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    TempWorkDir dir;
     std::string wad = WriteArchive(dir, "a.wad", {{1, std::string(5 * 4096 - 100, 'k')}, {2, "short"}});
     {
         StepClock clock(25);  // every reading of the clock is a keep-alive period later
@@ -449,5 +446,4 @@ TEST(DiskArchive, LongReadsKeepTheKernelAlive)
         pKernel->UpdateUnregister(&counter);
         VyrShutdown();
     }
-    EXPECT_EQ(chdir(oldCwd), 0);
 }

@@ -17,21 +17,6 @@ using testing::internal::GetCapturedStderr;
 
 namespace {
 // The configuration the services read in their Create, removed again at the end.
-struct ScopedEnvironment {
-    explicit ScopedEnvironment(const std::vector<std::string>& lines)
-    {
-        global_pEnvironment = new VyrEnvironment;
-        for (std::string line : lines)
-            global_pEnvironment->Insert(&line[0]);
-    }
-    ~ScopedEnvironment()
-    {
-        global_pEnvironment->Destroy();
-        delete global_pEnvironment;
-        global_pEnvironment = nullptr;
-    }
-};
-
 // An error handler made as the kernel makes it, published while the test runs.
 struct ScopedErrorHandler {
     ScopedErrorHandler()

@@ -55,16 +55,10 @@ struct Args {
 // in the current directory) with every dialog recorded.
 class KernelTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(getcwd(m_OldCwd, sizeof(m_OldCwd)), nullptr);
-        ASSERT_EQ(chdir(m_Dir.Path().c_str()), 0);
-    }
     void TearDown() override
     {
         if (global_pKernel)
             VyrShutdown();
-        EXPECT_EQ(chdir(m_OldCwd), 0);
     }
     // Starts the console form with a configuration file of the given content.
     VyrKernel* StartWith(const std::string& ini, VyrStartupInfo* pStartup = nullptr)
@@ -75,10 +69,9 @@ protected:
     }
     std::string LogConfig() const { return "LOGGINGPATH=" + m_Dir.Path() + "\n"; }
 
-    TempDir m_Dir;
+    TempWorkDir m_Dir;
     RecordingHook m_Hook;
     std::unique_ptr<Args> m_pArgs;
-    char m_OldCwd[1024];
 };
 
 // An output handler that notes which services were still alive when the kernel shut it down.
@@ -320,8 +313,7 @@ TEST_F(KernelTest, ConfigurationSearchTakesTheFirstSourceThatLoads)
         {"nothing at all", {}, {}, "game", nullptr, {"'vyr.ini'", "unable to open any config files"}, {}},
     };
     for (const Case& c : cases) {
-        TempDir dir;
-        ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+        TempWorkDir dir;
         for (const std::string& f : c.Files)
             dir.Write(f, "SOURCE=" + f + "\n");
         std::vector<std::string> argv = {dir.File(c.pProgram)};
@@ -344,7 +336,6 @@ TEST_F(KernelTest, ConfigurationSearchTakesTheFirstSourceThatLoads)
         for (const std::string& m : c.Absent)
             EXPECT_FALSE(m_Hook.Has(m)) << c.pName << ": unexpected [" << m << "]";
         EXPECT_EQ(VyrShutdown(), OK);
-        ASSERT_EQ(chdir(m_Dir.Path().c_str()), 0);
     }
 }
 

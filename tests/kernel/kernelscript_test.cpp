@@ -43,17 +43,11 @@ namespace {
 
 class KernelScriptTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(getcwd(m_OldCwd, sizeof(m_OldCwd)), nullptr);
-        ASSERT_EQ(chdir(m_Dir.Path().c_str()), 0);
-    }
     void TearDown() override
     {
         if (global_pKernel)
             VyrShutdown();
         VyrKernel::m_staticKernelScript = "BEGIN KernelScript;\r\n\r\n\r\nEND;";
-        EXPECT_EQ(chdir(m_OldCwd), 0);
     }
     // Starts the engine with the given kernel script (labels and commands between BEGIN and
     // END); no archive is anywhere, so a created world fails its startup.
@@ -70,8 +64,7 @@ protected:
         return VyrStartup(nullptr, int(m_Argv.size()), m_Ptr.data());
     }
 
-    char m_OldCwd[4096];
-    TempDir m_Dir;
+    TempWorkDir m_Dir;
     RecordingHook m_Hook;
     std::string m_Script;
     std::vector<std::string> m_Argv;

@@ -1,5 +1,6 @@
 // support.cpp -- recording dialog hook, manual clock and temporary directories for tests.
 #include "tests/support/support.h"
+#include "vyrcore/environ/environ.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -107,6 +108,36 @@ std::string TempDir::Write(const std::string& name, const std::string& content) 
     std::ofstream out(path, std::ios::binary);
     out << content;
     return path;
+}
+
+TempWorkDir::TempWorkDir()
+{
+    char cwd[4096];
+    if (getcwd(cwd, sizeof(cwd)))
+        m_OldCwd = cwd;
+    if (!Path().empty() && chdir(Path().c_str()) != 0)
+        m_OldCwd.clear();
+}
+
+TempWorkDir::~TempWorkDir()
+{
+    if (!m_OldCwd.empty() && chdir(m_OldCwd.c_str()) != 0) {
+    }
+}
+
+ScopedEnvironment::ScopedEnvironment(const std::vector<std::string>& lines)
+{
+    global_pEnvironment = new VyrEnvironment;
+    global_pEnvironment->Create();
+    for (std::string line : lines)
+        global_pEnvironment->Insert(&line[0]);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    global_pEnvironment->Destroy();
+    delete global_pEnvironment;
+    global_pEnvironment = nullptr;
 }
 
 std::string ReadFileText(const std::string& path)

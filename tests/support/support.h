@@ -70,6 +70,26 @@ private:
     std::string m_Path;
 };
 
+// A fresh temporary directory that is the current directory while alive (the engine looks for
+// its fixed configuration names there).
+class TempWorkDir : public TempDir {
+public:
+    TempWorkDir();
+    ~TempWorkDir();
+
+private:
+    std::string m_OldCwd;
+};
+
+// While alive, the process environment is a store of the given NAME=VALUE lines.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const std::vector<std::string>& lines);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+};
+
 std::string ReadFileText(const std::string& path);
 bool FileExists(const std::string& path);
 

@@ -37,21 +37,6 @@ static VyrObjectLib static_BrokenLib("VyrTestBroken", "vyrbrokenplugin.dll", "")
 
 namespace {
 // A configuration environment for the protocol tests, removed again at the end.
-struct ScopedEnvironment {
-    explicit ScopedEnvironment(const std::vector<std::string>& lines)
-    {
-        global_pEnvironment = new VyrEnvironment;
-        global_pEnvironment->Create();
-        for (std::string line : lines)
-            global_pEnvironment->Insert(&line[0]);
-    }
-    ~ScopedEnvironment()
-    {
-        global_pEnvironment->Destroy();
-        delete global_pEnvironment;
-        global_pEnvironment = nullptr;
-    }
-};
 }  // namespace
 
 TEST(VyrObjectType, RegistrationRefusesBadRecords)

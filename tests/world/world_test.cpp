@@ -100,8 +100,6 @@ class WorldTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(getcwd(m_OldCwd, sizeof(m_OldCwd)), nullptr);
-        ASSERT_EQ(chdir(m_Dir.Path().c_str()), 0);
         VyrKernel::m_staticKernelScript = kCreateWorld;
     }
     void TearDown() override
@@ -110,7 +108,6 @@ protected:
             VyrShutdown();
         EXPECT_EQ(global_pKernel, nullptr);
         VyrKernel::m_staticKernelScript = "BEGIN KernelScript;\r\n\r\n\r\nEND;";
-        EXPECT_EQ(chdir(m_OldCwd), 0);
     }
 
     // Writes an archive into the test directory; returns its path.
@@ -178,8 +175,7 @@ protected:
         }
     }
 
-    char m_OldCwd[4096];
-    TempDir m_Dir;
+    TempWorkDir m_Dir;
     RecordingHook m_Hook;
     ManualClock m_Clock;
     std::unique_ptr<Args> m_pArgs;
