@@ -262,23 +262,26 @@ static int IsTokenSeparator(char c)
 }
 static int IsOperatorChar(char c) { return c && strchr("<>=*/+-", c) != nullptr; }
 static int EndsWordBeforeIt(char c) { return c && strchr("=><+-/*!", c) != nullptr; }
+// The first character after separators and "//" comments.
+static const char* SkipSeparatorsAndComments(const char* p)
+{
+    for (;;) {
+        while (IsTokenSeparator(*p))
+            p++;
+        if (p[0] != '/' || p[1] != '/')
+            return p;
+        while (*p && *p != '\n')
+            p++;
+    }
+}
+
 static int EndsWord(char c) { return c && strchr(" \t(),;:\n\r", c) != nullptr; }
 
 int VyrScriptEngine::NextToken()
 {
     if (!pScript || !pCurrent)
         return 0;
-    const char* p = pCurrent;
-    for (;;) {
-        while (IsTokenSeparator(*p))
-            p++;
-        if (p[0] == '/' && p[1] == '/') {
-            while (*p && *p != '\n')
-                p++;
-            continue;
-        }
-        break;
-    }
+    const char* p = SkipSeparatorsAndComments(pCurrent);
     pCurrent = p;
     m_pTokenPosition = p;
     if (!*p) {
@@ -520,16 +523,7 @@ const char* VyrScriptEngine::GetToken(int i) const
 // Skips separators and comments; 1 when nothing but the closing END is left.
 static int AtEndOfScript(const char*& p)
 {
-    for (;;) {
-        while (IsTokenSeparator(*p))
-            p++;
-        if (p[0] == '/' && p[1] == '/') {
-            while (*p && *p != '\n')
-                p++;
-            continue;
-        }
-        break;
-    }
+    p = SkipSeparatorsAndComments(p);
     return *p == 0 || strcmp(p, "END") == 0;
 }
 
