@@ -65,4 +65,17 @@ public:
     virtual int IsValid() { return 1; }
 };
 
+// The end of every owned service and engine object: Destroy(), delete, and the owner's pointer
+// nulled. Returns what Destroy() answered (OK when there was nothing to destroy).
+template <class T>
+enumOK VyrDestroyAndDelete(T*& pObject)
+{
+    if (!pObject)
+        return OK;
+    enumOK result = pObject->Destroy();
+    delete pObject;
+    pObject = nullptr;
+    return result;
+}
+
 #endif

@@ -746,30 +746,14 @@ enumOK VyrKernel::Destroy()
     if (global_pOutputHandler) {
         VYR_ASSERT_MSG(global_pOutputHandler->IsKindOf(VyrOutputHandler::m_pClassType),
                        "global_pOutputHandler->IsKindOf((VyrOutputHandler::m_pClassType))");
-        if (global_pOutputHandler->Destroy() != OK)
+        if (VyrDestroyAndDelete(global_pOutputHandler) != OK)
             result = NOT_OK;
-        delete global_pOutputHandler;
-        global_pOutputHandler = nullptr;
     }
-    if (global_pEnvironment) {
-        global_pEnvironment->Destroy();
-        delete global_pEnvironment;
-        global_pEnvironment = nullptr;
-    }
-    if (global_pErrorHandler) {
-        global_pErrorHandler->Destroy();
-        delete global_pErrorHandler;
-        global_pErrorHandler = nullptr;
-    }
-    if (global_pPhysicalTimer) {
-        delete global_pPhysicalTimer;
-        global_pPhysicalTimer = nullptr;
-    }
-    if (global_pDebugCenter) {
-        global_pDebugCenter->Destroy();
-        delete global_pDebugCenter;
-        global_pDebugCenter = nullptr;
-    }
+    VyrDestroyAndDelete(global_pEnvironment);
+    VyrDestroyAndDelete(global_pErrorHandler);
+    delete global_pPhysicalTimer;
+    global_pPhysicalTimer = nullptr;
+    VyrDestroyAndDelete(global_pDebugCenter);
     VyrFreeInstanceInfo(m_pInstanceInfo);
     m_pInstanceInfo = nullptr;
     return result;

@@ -84,9 +84,7 @@ enumOK VyrWorld::Create()
         if (!m_pDiskArchive)
             return NOT_OK;
         if (m_pDiskArchive->Create() != OK) {
-            m_pDiskArchive->Destroy();
-            delete m_pDiskArchive;
-            m_pDiskArchive = nullptr;
+            VyrDestroyAndDelete(m_pDiskArchive);
             return NOT_OK;
         }
     }
@@ -97,9 +95,7 @@ enumOK VyrWorld::Create()
         if (!m_pResourceManager)
             return NOT_OK;
         if (m_pResourceManager->Create() != OK) {
-            m_pResourceManager->Destroy();
-            delete m_pResourceManager;
-            m_pResourceManager = nullptr;
+            VyrDestroyAndDelete(m_pResourceManager);
             return NOT_OK;
         }
     }
@@ -225,16 +221,8 @@ enumOK VyrWorld::Destroy()
     delete m_pSubjectiveTimer;
     m_pSubjectiveTimer = nullptr;
     // The resource manager lets go of the archive chain before the chain goes.
-    if (m_pResourceManager) {
-        m_pResourceManager->Destroy();
-        delete m_pResourceManager;
-        m_pResourceManager = nullptr;
-    }
-    if (m_pDiskArchive) {
-        m_pDiskArchive->Destroy();
-        delete m_pDiskArchive;
-        m_pDiskArchive = nullptr;
-    }
+    VyrDestroyAndDelete(m_pResourceManager);
+    VyrDestroyAndDelete(m_pDiskArchive);
     delete m_pLoadStoreList;
     m_pLoadStoreList = nullptr;
     // A world destroyed without OnShutdown still leaves nothing behind.
