@@ -246,20 +246,24 @@ bool VyrBitmapFromImage(const VyrImage& image, const VyrRgbPalette* pPalette, co
         src.Transparent[i] = image.Rgba[4 * i + 3] < options.AlphaThreshold;
 
     const int excluded = keyFree ? options.KeyColor : -1;
-    std::unordered_map<uint32_t, uint8_t> cache;
-    if (!options.PrivatePalette) {
-        src.KeyColor = options.KeyColor;
+    // Transparent pixels take the key; every other colour is looked up once.
+    auto mapPixels = [&](auto lookup) {
+        std::unordered_map<uint32_t, uint8_t> cache;
         for (size_t i = 0; i < area; ++i) {
             if (src.Transparent[i]) {
-                src.Pixels[i] = uint8_t(options.KeyColor);
+                src.Pixels[i] = uint8_t(src.KeyColor);
                 continue;
             }
             VyrRgbColor c{image.Rgba[4 * i], image.Rgba[4 * i + 1], image.Rgba[4 * i + 2], 0};
             auto it = cache.find(Key(c));
             if (it == cache.end())
-                it = cache.emplace(Key(c), uint8_t(Closest(pPalette, c, excluded))).first;
+                it = cache.emplace(Key(c), uint8_t(lookup(c))).first;
             src.Pixels[i] = it->second;
         }
+    };
+    if (!options.PrivatePalette) {
+        src.KeyColor = options.KeyColor;
+        mapPixels([&](const VyrRgbColor& c) { return Closest(pPalette, c, excluded); });
     } else {
         // The picture's own colours (at most 255), then one entry for the key.
         std::vector<VyrRgbColor> own = OpaqueColors(image, 255, options.AlphaThreshold);
@@ -271,17 +275,7 @@ bool VyrBitmapFromImage(const VyrImage& image, const VyrRgbPalette* pPalette, co
         for (const VyrRgbColor& c : own)
             src.Xlat.push_back(uint8_t(Closest(pPalette, c, excluded)));
         src.Xlat.push_back(uint8_t(options.KeyColor));
-        for (size_t i = 0; i < area; ++i) {
-            if (src.Transparent[i]) {
-                src.Pixels[i] = uint8_t(src.KeyColor);
-                continue;
-            }
-            VyrRgbColor c{image.Rgba[4 * i], image.Rgba[4 * i + 1], image.Rgba[4 * i + 2], 0};
-            auto it = cache.find(Key(c));
-            if (it == cache.end())
-                it = cache.emplace(Key(c), uint8_t(pOwn->GetClosestColorIndex(&c, 0, pOwn->GetColorCount() - 1))).first;
-            src.Pixels[i] = it->second;
-        }
+        mapPixels([&](VyrRgbColor c) { return pOwn->GetClosestColorIndex(&c, 0, pOwn->GetColorCount() - 1); });
     }
     record = VyrWriteBitmap(src, options.Encoding, &error);
     if (record.empty())
