@@ -32,7 +32,7 @@ echo "== vyrrun exited with status $status"
 
 echo
 echo "== what the game's scripts printed (from logs/errors.log)"
-grep -o 'ScriptPrint() - .*' logs/errors.log | sed 's/^ScriptPrint() - /  /' || echo "  (nothing)"
+grep -o 'VyrScriptPrintToLog() - .*' logs/errors.log | sed 's/^VyrScriptPrintToLog() - /  /' || echo "  (nothing)"
 
 echo
 echo "== save games in $RUNDIR/saves"

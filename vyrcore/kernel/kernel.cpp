@@ -283,7 +283,7 @@ enumOK VyrKernel::OnStartup()
         return NOT_OK;
     m_pVariableList->SetVariable("EXITFLAG", m_staticExitFlag);
     m_pScriptEngine->SetVariableList(m_pVariableList, 0);
-    m_pScriptEngine->SetPrintFunc(&VyrKernel::ScriptPrint, this);
+    m_pScriptEngine->SetPrintFunc(&VyrScriptPrintToLog, static_cast<VyrObject*>(this));
     m_pVariableList->SetLogFile(GetLogFile());
     m_pScriptEngine->SetLogFile(GetLogFile());
     InterpretScript("ONSTARTUP");
@@ -295,13 +295,6 @@ enumOK VyrKernel::OnStartup()
 }
 
 // --- the kernel script and the worlds ----------------------------------------------------
-
-void VyrKernel::ScriptPrint(const char* pText, void* pKernel)
-{
-    VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_NOTICE, "%s", pText ? pText : "");
-    if (pKernel)
-        VYR_PROTOCOL(static_cast<VyrKernel*>(pKernel), "%s\n", pText ? pText : "");
-}
 
 int VyrKernel::InterpretScript(const char* pLabel)
 {

@@ -104,7 +104,6 @@ public:
 private:
     // Receives the kernel script's PRINT lines and script errors: the error log (a notice)
     // and the kernel's protocol.
-    static void ScriptPrint(const char* pText, void* pKernel);
     // Runs a label of the kernel script: the RETURN code, or 0.
     int InterpretScript(const char* pLabel);
     void KeepAliveInternal();

@@ -63,6 +63,9 @@ public:
 };
 
 typedef void (*VyrScriptPrintFunc)(const char* pText, void* pContext);
+// The print function of the kernel and the worlds: the line goes to the error log as a notice
+// and, when the owner's class protocol is on, to that protocol. pOwner is a VyrObject*.
+VYR_EXPORT void VyrScriptPrintToLog(const char* pText, void* pOwner);
 
 class VYR_EXPORT VyrScriptEngine {
 public:

@@ -136,6 +136,13 @@ enumOK VyrScriptEngine::SetMessageQueue(VyrScriptMessageQueue* pMSQ, int Own)
 
 // --- small helpers -----------------------------------------------------------------------
 
+void VyrScriptPrintToLog(const char* pText, void* pOwner)
+{
+    VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_NOTICE, "%s", pText ? pText : "");
+    if (pOwner)
+        VYR_PROTOCOL(static_cast<VyrObject*>(pOwner), "%s\n", pText ? pText : "");
+}
+
 int VyrScriptEngine::ReadInt(const char* pText, int& Value) { return VyrReadInt(pText, Value); }
 
 char* VyrScriptEngine::GetReturnBuffer()

@@ -323,7 +323,7 @@ enumOK VyrWorld::AttachScript(unsigned int ScriptID)
         return NOT_OK;
     }
     m_pScriptEngine->SetVariableList(m_pVarList, 0);
-    m_pScriptEngine->SetPrintFunc(&VyrWorld::ScriptPrint, this);
+    m_pScriptEngine->SetPrintFunc(&VyrScriptPrintToLog, static_cast<VyrObject*>(this));
     m_pVarList->SetVariable("EXITFLAG", m_ExitFlag);
     m_pVarList->SetLogFile(GetLogFile());
     m_pScriptEngine->SetLogFile(GetLogFile());
@@ -331,13 +331,6 @@ enumOK VyrWorld::AttachScript(unsigned int ScriptID)
     m_pVarList->SetVariable("NOSTREAMEDSOUND", pEnv && pEnv->SearchSwitch("NOSTREAMEDSOUND", 0) ? 1 : 0);
     InterpretScript("ONSTARTUP");
     return OK;
-}
-
-void VyrWorld::ScriptPrint(const char* pText, void* pWorld)
-{
-    VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_NOTICE, "%s", pText ? pText : "");
-    if (pWorld)
-        VYR_PROTOCOL(static_cast<VyrWorld*>(pWorld), "%s\n", pText ? pText : "");
 }
 
 int VyrWorld::InterpretScript(const char* Label)

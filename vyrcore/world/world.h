@@ -123,7 +123,6 @@ protected:
 private:
     // Receives the world script's PRINT lines and script errors: the error log (a notice) and
     // the world's protocol.
-    static void ScriptPrint(const char* pText, void* pWorld);
     enumOK InterpretSoundCommand(VyrScriptEngine* pEngine, const char* pCommand, int& bHandled);
     enumOK InterpretOpenView(VyrScriptEngine* pEngine);
     enumOK InterpretSaveCommand(VyrScriptEngine* pEngine, const char* pCommand, int& bHandled);
