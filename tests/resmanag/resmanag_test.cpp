@@ -269,3 +269,23 @@ TEST_F(ResourceCache, ReservedIDsAreRefused)
     EXPECT_EQ(m_Manager.GetBucket(0)->GetEntryCount(), 0u);
     EXPECT_EQ(m_Manager.GetResourceAsync(1, 0), nullptr);
 }
+
+TEST_F(ResourceCache, SizeComesWithTheDataForEveryCacheTime)
+{
+    struct Case {
+        unsigned id;
+        unsigned cacheTime;
+        unsigned size;
+    } cases[] = {{5, VYR_CACHETIME_FOREVER, 4},     {500, 1000u, 70000},  {1, VYR_CACHETIME_LOCK, 3},
+                 {5, VYR_CACHETIME_IFLOADED, 4},    {37, VYR_CACHETIME_DETACH, 12}, {999, 1000u, 0},
+                 {37, VYR_CACHETIME_IFLOADED, 0}};
+    for (const Case& c : cases) {
+        unsigned size = 12345;
+        void* p = m_Manager.GetResourceWithSize(c.id, c.cacheTime, size);
+        EXPECT_EQ(size, c.size) << "resource " << c.id << " cache time " << c.cacheTime;
+        EXPECT_EQ(p != nullptr, c.size != 0) << "resource " << c.id;
+        if (c.cacheTime == VYR_CACHETIME_DETACH)
+            VyrResourceManager::ReleaseMemory(p);
+    }
+    m_Manager.ReleaseResource(1);
+}

@@ -127,8 +127,10 @@ VyrResourceEntry* VyrResourceBucket::LoadEntry(unsigned ID, unsigned Now, int bL
     return &Entry;
 }
 
-void* VyrResourceBucket::GetResource(unsigned ID, unsigned CacheTime)
+void* VyrResourceBucket::GetResource(unsigned ID, unsigned CacheTime, unsigned* pSize)
 {
+    if (pSize)
+        *pSize = 0;
     VyrKernel::KeepAlive();
     unsigned Now = VyrPhysicalTimer::GetTime();
     int Mid = 0;
@@ -200,6 +202,8 @@ void* VyrResourceBucket::GetResource(unsigned ID, unsigned CacheTime)
     }
 
     void* pData = pEntry->pData;
+    if (pSize && pData)
+        *pSize = pEntry->Size;
     switch (CacheTime) {
     case VYR_CACHETIME_FOREVER:
         pEntry->KeepUntil = 0xFFFFFFFFu;
@@ -416,13 +420,20 @@ enumOK VyrResourceManager::SetDiskArchive(VyrDiskArchive* pArchive)
 
 void* VyrResourceManager::GetResource(unsigned ID, unsigned CacheTime)
 {
+    unsigned Size;
+    return GetResourceWithSize(ID, CacheTime, Size);
+}
+
+void* VyrResourceManager::GetResourceWithSize(unsigned ID, unsigned CacheTime, unsigned& Size)
+{
+    Size = 0;
     if (!m_pBuckets)
         return 0;
     if (!VyrIsValidResourceID(ID)) {
         VYR_REPORT(VYR_ERRORSOURCE_PROGRAMMER, VYR_ERRORLEVEL_WARNING, "resource ID $%X is never a valid ID", ID);
         return 0;
     }
-    return m_pBuckets[ID & (VYR_RESOURCE_BUCKETS - 1)].GetResource(ID, CacheTime);
+    return m_pBuckets[ID & (VYR_RESOURCE_BUCKETS - 1)].GetResource(ID, CacheTime, &Size);
 }
 
 void VyrResourceManager::ReleaseResource(unsigned ID)

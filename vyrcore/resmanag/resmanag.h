@@ -49,7 +49,8 @@ public:
     VyrResourceBucket(const VyrResourceBucket&) = delete;
     VyrResourceBucket& operator=(const VyrResourceBucket&) = delete;
 
-    void* GetResource(unsigned ID, unsigned CacheTime);
+    // pSize, when given, receives the size of the data returned (0 with no data).
+    void* GetResource(unsigned ID, unsigned CacheTime, unsigned* pSize = nullptr);
     void ReleaseResource(unsigned ID);
     enumOK ResubstituteResource(unsigned ID, void* pData);
     // Expiry: unloads entries whose time is up, forgets unloaded ones, trims the array.
@@ -103,6 +104,9 @@ public:
     // is followed by a zero byte not counted in its size (text resources end in a NUL).
     void* GetResource(unsigned ID, unsigned CacheTime);
     virtual void* GetResource(unsigned ID) { return GetResource(ID, VYR_CACHETIME_DEFAULT); }
+    // As GetResource, and Size receives the size of the data in bytes (0 when there is none):
+    // every reader of a record checks what it reads against it.
+    void* GetResourceWithSize(unsigned ID, unsigned CacheTime, unsigned& Size);
     void ReleaseResource(unsigned ID);
     enumOK ResubstituteResource(unsigned ID, void* pData);
     // Frees a block obtained with VYR_CACHETIME_DETACH or loaded from an archive.
