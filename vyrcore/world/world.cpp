@@ -9,7 +9,8 @@
 // and restore the game's variables with WRITEVARIABLES and READVARIABLES.
 //
 // Builds on the kernel, the script engine and variable list, the disk archive, the resource
-// manager, the subjective timer, the save-game list, the environment and the output handler.
+// manager, the subjective timer, the save-game list and the environment. The commands that
+// need the output side (views, palettes, video, sound, frame tables) are in output/worldout.cpp.
 #include "vyrcore/world/world.h"
 #include "vyrcore/diskarch/diskarch.h"
 #include "vyrcore/display/event.h"
@@ -17,7 +18,6 @@
 #include "vyrcore/error/report.h"
 #include "vyrcore/kernel/kernel.h"
 #include "vyrcore/kernel/loadstor.h"
-#include "vyrcore/outputhd/outputhd.h"
 #include "vyrcore/resmanag/resmanag.h"
 #include "vyrcore/timer/timer.h"
 #include "vyrcore/utils/paths.h"
@@ -152,9 +152,7 @@ enumOK VyrWorld::OnPlayloopTurn()
         m_pResourceManager->OnPlayloopTurn();
     if (m_pVarList) {
         m_pVarList->SetVariable("CURRENTTIME", int(VyrPhysicalTimer::GetTime()));
-        // The frame rate is the default display's; no display is open here.
-        if (VyrGetOutputHandler())
-            m_pVarList->SetVariable("FRAMERATE", 0);
+        SetFrameRateVariable();
     }
     if (HandlePlayloopTurn && InterpretScript("ONPLAYLOOPTURN") == 0)
         HandlePlayloopTurn = 0;
@@ -208,7 +206,7 @@ enumOK VyrWorld::OnShutdown()
 {
     VYR_TRACE(0, "this=%p.\n", static_cast<void*>(this));
     InterpretScript("ONSHUTDOWN");
-    // This world's views are closed here once views can be opened.
+    CloseOutput();
     if (m_pLoadStoreList)
         m_pLoadStoreList->WriteToDisk(0);
     DeleteScript();
@@ -611,82 +609,6 @@ enumOK VyrWorld::InterpretSaveCommand(VyrScriptEngine* pEngine, const char* pCom
 
 // --- world commands ------------------------------------------------------------------------
 
-// The sound commands. They act on the output handler's sound manager; without one (and the
-// output handler has none until a sound manager is configured) each checks its arguments and
-// does nothing.
-enumOK VyrWorld::InterpretSoundCommand(VyrScriptEngine* pEngine, const char* pCommand, int& bHandled)
-{
-    struct Form {
-        const char* pWord;
-        int Min, Max, Reported;
-    } static const forms[] = {
-        {"PLAYSOUND", 2, 3, 2},       {"LOOPSOUND", 2, 3, 2},       {"PLAYSOUNDFILE", 2, 3, 2},
-        {"STOPSOUNDALL", 1, 1, 1},    {"STOPSOUND", 1, 2, 2},       {"ISSOUNDPLAYING", 3, 3, 3},
-        {"SETSOUNDVOLUME", 3, 3, 3},  {"SETSOUNDPANNING", 3, 3, 3}, {"SETSOUNDFREQUENCY", 3, 3, 3},
-    };
-    bHandled = 0;
-    for (const Form& f : forms) {
-        if (!Is(pCommand, f.pWord))
-            continue;
-        bHandled = 1;
-        int count = pEngine->GetTokenCount();
-        if (count < f.Min || count > f.Max) {
-            pEngine->ReportParameterError(f.Reported);
-            return NOT_OK;
-        }
-        VyrOutputHandler* pHandler = VyrGetOutputHandler();
-        VyrSoundManager* pSound = pHandler ? pHandler->GetSoundManager() : nullptr;
-        if (Is(pCommand, "ISSOUNDPLAYING")) {
-            // No sound manager: nothing is playing.
-            if (pEngine->GetVariableList())
-                pEngine->GetVariableList()->SetVariable(pEngine->GetToken(1), 0);
-        }
-        // The calls on the sound manager (OutputSound, StopSound, IsSoundPlaying, the volume,
-        // panning and frequency setters) are made here once the sound module provides it.
-        (void)pSound;
-        return OK;
-    }
-    return OK;
-}
-
-enumOK VyrWorld::InterpretOpenView(VyrScriptEngine* pEngine)
-{
-    int count = pEngine->GetTokenCount();
-    m_PreferredOverlayID = 0;
-    if (count > 10) {
-        pEngine->ReportParameterError(10);
-        return OK;
-    }
-    if (count == 2) {
-        m_PreferredOverlayID = unsigned(pEngine->GetTokenInt(1));
-        // While ViewOpenEnabled: the output handler's OpenView(world, 0, 0, 0, overlay) is
-        // called here once the view module exists.
-        return OK;
-    }
-    int cx = count > 1 ? pEngine->GetTokenInt(1) : 320;
-    int cy = count > 2 ? pEngine->GetTokenInt(2) : 200;
-    int x = count > 3 ? pEngine->GetTokenInt(3) : 0;
-    int y = count > 4 ? pEngine->GetTokenInt(4) : 0;
-    (void)cx, (void)cy, (void)x, (void)y;
-    int firstClass = count >= 8 ? 8 : 5;
-    VyrObjectType* pDisplayType = nullptr;
-    VyrObjectType* pRendererType = nullptr;
-    for (int i = firstClass; i < count && i < firstClass + 2; i++) {
-        const char* pName = pEngine->GetTokenString(i);
-        VyrObjectType* pType = VyrObjectType::GetType(pName, 1);
-        if (!pType)
-            VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "Unknown type: %s", pName);
-        (i == firstClass ? pDisplayType : pRendererType) = pType;
-    }
-    if (count >= 6 && !ViewOpenEnabled)
-        PendingDisplayType = pDisplayType;
-    // While ViewOpenEnabled: the output handler's OpenView(world, cx, cy, x, y, ...) (with the
-    // picture area and display flags of tokens 5 to 7 in the long form) is called here once
-    // the view module exists.
-    (void)pRendererType;
-    return OK;
-}
-
 enumOK VyrWorld::InterpretCommand(VyrScriptEngine* pEngine)
 {
     if (!pEngine)
@@ -695,7 +617,7 @@ enumOK VyrWorld::InterpretCommand(VyrScriptEngine* pEngine)
     int count = pEngine->GetTokenCount();
 
     int bHandled = 0;
-    enumOK result = InterpretSoundCommand(pEngine, pCommand, bHandled);
+    enumOK result = InterpretOutputCommand(pEngine, pCommand, bHandled);
     if (bHandled)
         return result;
     result = InterpretSaveCommand(pEngine, pCommand, bHandled);
@@ -733,8 +655,7 @@ enumOK VyrWorld::InterpretCommand(VyrScriptEngine* pEngine)
         return OK;
     }
 
-    if (Is(pCommand, "PRELOAD") || Is(pCommand, "PRELOADASYNC") || Is(pCommand, "PRELOADFTBL") ||
-        Is(pCommand, "PRELOADFTBLASYNC")) {
+    if (Is(pCommand, "PRELOAD") || Is(pCommand, "PRELOADASYNC")) {
         if (count != 2) {
             pEngine->ReportParameterError(2);
             return NOT_OK;
@@ -744,33 +665,10 @@ enumOK VyrWorld::InterpretCommand(VyrScriptEngine* pEngine)
             return OK;
         if (Is(pCommand, "PRELOAD"))
             m_pResourceManager->GetResource(id, VYR_WORLD_PRELOADTIME);
-        else if (Is(pCommand, "PRELOADASYNC"))
+        else
             m_pResourceManager->GetResource(id, VYR_CACHETIME_IFLOADED);
-        // PRELOADFTBL and PRELOADFTBLASYNC load a frame table and its frames through a
-        // temporary frame table motor here once the frame table module exists.
         return OK;
     }
-    if (Is(pCommand, "SETCOLOR") || Is(pCommand, "LOADPALETTE")) {
-        int wanted = Is(pCommand, "SETCOLOR") ? 5 : 2;
-        if (count != wanted) {
-            pEngine->ReportParameterError(wanted);
-            return NOT_OK;
-        }
-        // The output handler's UpdateColormapEntry(i, r, g, b, 0) or UpdateColormap(id, 0),
-        // for all views, is called here once views exist.
-        return OK;
-    }
-    if (Is(pCommand, "PLAYVIDEO")) {
-        if (count < 2 || count > 5) {
-            pEngine->ReportParameterError(2);
-            return NOT_OK;
-        }
-        // The output handler's PlayVideo(name, a or -1, b or -1, v or 0) is called here once
-        // the video player exists.
-        return OK;
-    }
-    if (Is(pCommand, "OPENVIEW"))
-        return InterpretOpenView(pEngine);
     if (Is(pCommand, "EXIT") || Is(pCommand, "EXITGAME")) {
         if (count != 1) {
             pEngine->ReportParameterError(1);

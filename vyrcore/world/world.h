@@ -123,8 +123,16 @@ protected:
 private:
     // Receives the world script's PRINT lines and script errors: the error log (a notice) and
     // the world's protocol.
+    // The commands and duties that reach the output side (world/output/worldout.cpp): the
+    // sound commands, PRELOADFTBL(ASYNC), SETCOLOR, LOADPALETTE, PLAYVIDEO and OPENVIEW;
+    // bHandled is 0 for any other command.
+    enumOK InterpretOutputCommand(VyrScriptEngine* pEngine, const char* pCommand, int& bHandled);
     enumOK InterpretSoundCommand(VyrScriptEngine* pEngine, const char* pCommand, int& bHandled);
     enumOK InterpretOpenView(VyrScriptEngine* pEngine);
+    // Each playloop turn: FRAMERATE from the output handler's default display.
+    void SetFrameRateVariable();
+    // OnShutdown, after ONSHUTDOWN: closes this world's views.
+    void CloseOutput();
     enumOK InterpretSaveCommand(VyrScriptEngine* pEngine, const char* pCommand, int& bHandled);
     enumOK WriteVariables(VyrScriptEngine* pEngine);
     enumOK ReadVariables(VyrScriptEngine* pEngine);

@@ -1,0 +1,148 @@
+// worldout.cpp -- the world's commands and duties that reach the output side: the sound
+// commands, PRELOADFTBL and PRELOADFTBLASYNC, SETCOLOR, LOADPALETTE, PLAYVIDEO and OPENVIEW,
+// the FRAMERATE variable of each playloop turn, and closing the world's views at shutdown.
+// They are VyrWorld members (declared in world.h) kept apart from the world core, so that the
+// core builds on the low modules only.
+// Builds on the world, the script engine, the variable list and the output handler.
+#include "vyrcore/error/report.h"
+#include "vyrcore/outputhd/outputhd.h"
+#include "vyrcore/varlist/varlist.h"
+#include "vyrcore/world/world.h"
+
+#include <string.h>
+
+namespace {
+int Is(const char* pToken, const char* pWord) { return pToken && strcmp(pToken, pWord) == 0; }
+}  // namespace
+
+enumOK VyrWorld::InterpretOutputCommand(VyrScriptEngine* pEngine, const char* pCommand, int& bHandled)
+{
+    enumOK result = InterpretSoundCommand(pEngine, pCommand, bHandled);
+    if (bHandled)
+        return result;
+    bHandled = 1;
+    int count = pEngine->GetTokenCount();
+    if (Is(pCommand, "PRELOADFTBL") || Is(pCommand, "PRELOADFTBLASYNC")) {
+        if (count != 2) {
+            pEngine->ReportParameterError(2);
+            return NOT_OK;
+        }
+        unsigned id = unsigned(pEngine->GetTokenInt(1));
+        if (id == 0 || !m_pResourceManager)
+            return OK;
+        // PRELOADFTBL and PRELOADFTBLASYNC load a frame table and its frames through a
+        // temporary frame table motor here once the frame table module exists.
+        return OK;
+    }
+    if (Is(pCommand, "SETCOLOR") || Is(pCommand, "LOADPALETTE")) {
+        int wanted = Is(pCommand, "SETCOLOR") ? 5 : 2;
+        if (count != wanted) {
+            pEngine->ReportParameterError(wanted);
+            return NOT_OK;
+        }
+        // The output handler's UpdateColormapEntry(i, r, g, b, 0) or UpdateColormap(id, 0),
+        // for all views, is called here once views exist.
+        return OK;
+    }
+    if (Is(pCommand, "PLAYVIDEO")) {
+        if (count < 2 || count > 5) {
+            pEngine->ReportParameterError(2);
+            return NOT_OK;
+        }
+        // The output handler's PlayVideo(name, a or -1, b or -1, v or 0) is called here once
+        // the video player exists.
+        return OK;
+    }
+    if (Is(pCommand, "OPENVIEW"))
+        return InterpretOpenView(pEngine);
+    bHandled = 0;
+    return OK;
+}
+
+// The sound commands. They act on the output handler's sound manager; without one (and the
+// output handler has none until a sound manager is configured) each checks its arguments and
+// does nothing.
+enumOK VyrWorld::InterpretSoundCommand(VyrScriptEngine* pEngine, const char* pCommand, int& bHandled)
+{
+    struct Form {
+        const char* pWord;
+        int Min, Max, Reported;
+    } static const forms[] = {
+        {"PLAYSOUND", 2, 3, 2},       {"LOOPSOUND", 2, 3, 2},       {"PLAYSOUNDFILE", 2, 3, 2},
+        {"STOPSOUNDALL", 1, 1, 1},    {"STOPSOUND", 1, 2, 2},       {"ISSOUNDPLAYING", 3, 3, 3},
+        {"SETSOUNDVOLUME", 3, 3, 3},  {"SETSOUNDPANNING", 3, 3, 3}, {"SETSOUNDFREQUENCY", 3, 3, 3},
+    };
+    bHandled = 0;
+    for (const Form& f : forms) {
+        if (!Is(pCommand, f.pWord))
+            continue;
+        bHandled = 1;
+        int count = pEngine->GetTokenCount();
+        if (count < f.Min || count > f.Max) {
+            pEngine->ReportParameterError(f.Reported);
+            return NOT_OK;
+        }
+        VyrOutputHandler* pHandler = VyrGetOutputHandler();
+        VyrSoundManager* pSound = pHandler ? pHandler->GetSoundManager() : nullptr;
+        if (Is(pCommand, "ISSOUNDPLAYING")) {
+            // No sound manager: nothing is playing.
+            if (pEngine->GetVariableList())
+                pEngine->GetVariableList()->SetVariable(pEngine->GetToken(1), 0);
+        }
+        // The calls on the sound manager (OutputSound, StopSound, IsSoundPlaying, the volume,
+        // panning and frequency setters) are made here once the sound module provides it.
+        (void)pSound;
+        return OK;
+    }
+    return OK;
+}
+
+enumOK VyrWorld::InterpretOpenView(VyrScriptEngine* pEngine)
+{
+    int count = pEngine->GetTokenCount();
+    m_PreferredOverlayID = 0;
+    if (count > 10) {
+        pEngine->ReportParameterError(10);
+        return OK;
+    }
+    if (count == 2) {
+        m_PreferredOverlayID = unsigned(pEngine->GetTokenInt(1));
+        // While ViewOpenEnabled: the output handler's OpenView(world, 0, 0, 0, overlay) is
+        // called here once the view module exists.
+        return OK;
+    }
+    int cx = count > 1 ? pEngine->GetTokenInt(1) : 320;
+    int cy = count > 2 ? pEngine->GetTokenInt(2) : 200;
+    int x = count > 3 ? pEngine->GetTokenInt(3) : 0;
+    int y = count > 4 ? pEngine->GetTokenInt(4) : 0;
+    (void)cx, (void)cy, (void)x, (void)y;
+    int firstClass = count >= 8 ? 8 : 5;
+    VyrObjectType* pDisplayType = nullptr;
+    VyrObjectType* pRendererType = nullptr;
+    for (int i = firstClass; i < count && i < firstClass + 2; i++) {
+        const char* pName = pEngine->GetTokenString(i);
+        VyrObjectType* pType = VyrObjectType::GetType(pName, 1);
+        if (!pType)
+            VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "Unknown type: %s", pName);
+        (i == firstClass ? pDisplayType : pRendererType) = pType;
+    }
+    if (count >= 6 && !ViewOpenEnabled)
+        PendingDisplayType = pDisplayType;
+    // While ViewOpenEnabled: the output handler's OpenView(world, cx, cy, x, y, ...) (with the
+    // picture area and display flags of tokens 5 to 7 in the long form) is called here once
+    // the view module exists.
+    (void)pRendererType;
+    return OK;
+}
+
+void VyrWorld::SetFrameRateVariable()
+{
+    // The frame rate is the default display's; no display is open here.
+    if (m_pVarList && VyrGetOutputHandler())
+        m_pVarList->SetVariable("FRAMERATE", 0);
+}
+
+void VyrWorld::CloseOutput()
+{
+    // This world's views are closed here once views can be opened.
+}
