@@ -25,9 +25,18 @@ struct VyrSoundDriverInfo {
     int32_t m_Channels;
 };
 
-// The handle of one playing sound. Its meaning is the concrete manager's; callers keep the
-// pointer and pass it back.
+// The handle of one playing sound. Callers keep the pointer and pass it back; they never look
+// through it. The mixing manager issues handle numbers 1, 2, 3 ... (never reused in a run) and
+// carries the number in the pointer; these two helpers convert.
 struct VyrSoundInfo;
+inline VyrSoundInfo* VyrSoundHandleFromNumber(uint32_t number)
+{
+    return reinterpret_cast<VyrSoundInfo*>(uintptr_t(number));
+}
+inline uint32_t VyrSoundHandleNumber(const VyrSoundInfo* pHandle)
+{
+    return uint32_t(reinterpret_cast<uintptr_t>(pHandle));
+}
 
 // Creation parameters handed from the output handler to the manager's Create. The output
 // handler passes none (null) today; the record exists so a game can.
@@ -48,8 +57,20 @@ enum enumVyrSoundType {
 enum enumVyrSoundFlags {
     VYR_SOUNDFLAG_NONE = 0,
     VYR_SOUNDFLAG_LOOP = 1,  // play looped
-    VYR_SOUNDFLAG_STREAM = 2
+    VYR_SOUNDFLAG_STREAM = 2  // a request from the world's PLAYSOUNDFILE (played like any file)
 };
+
+// A sound reference resource: a wave file named by a resource instead of held in it.
+//   "SMAN" "STREAM" name       the name follows the keyword directly (a streamed wave)
+//   "SMAN" "STATIC" c name     one separator character c, then the name (a static wave)
+// The name ends at the first NUL, CR or LF or at the end of the resource, and holds at most
+// VYR_SOUNDREF_NAMEMAX characters. Only the first five letters of "STREAM" are compared.
+#define VYR_SOUNDREF_MAGIC "SMAN"
+#define VYR_SOUNDREF_STREAM "STREA"
+#define VYR_SOUNDREF_STATIC "STATIC"
+#define VYR_SOUNDREF_STREAM_NAMEOFFSET 10
+#define VYR_SOUNDREF_STATIC_NAMEOFFSET 11
+#define VYR_SOUNDREF_NAMEMAX 255
 
 // Callback intervals outside these bounds are noted in the error log.
 #define VYR_SOUND_STARVED_MS 200
