@@ -425,25 +425,111 @@ TEST_F(WorldTest, FailedSaveReportsAndKeepsThePreviousFiles)
     const std::string list = ReadFileText(m_Dir.File("gamelist.sav"));
     ASSERT_NE(save.find("score = 1\n"), std::string::npos);
 
-    // Every write now fails part-way: the files may not grow past 16 bytes.
+    // Every write now fails part-way: the files may not grow past 16 bytes. The engine makes
+    // such writes fail with an error instead of letting the signal end the process.
     m_Hook.Clear();
     struct rlimit old;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;
     small.rlim_cur = 16;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     ASSERT_EQ(Run(pWorld, "score = 2; SAVEGAME 0 \"second\";"), 1);
     Cycle();
     setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(m_Hook.Has("Cannot write VyrVariableList to " + m_Dir.File("game0001.sav"))) << m_Hook.All();
     EXPECT_TRUE(m_Hook.Has("Cannot write savegame-list")) << m_Hook.All();
     EXPECT_TRUE(m_Hook.Has("VyrWorld::OnEndOfCylce() - Loading or saving the game failed")) << m_Hook.All();
     EXPECT_EQ(ReadFileText(m_Dir.File("game0001.sav")), save);
     EXPECT_EQ(ReadFileText(m_Dir.File("gamelist.sav")), list);
+    EXPECT_FALSE(FileExists(m_Dir.File("game0001.sav.tmp")));
+    // The list in memory does not name the save that never happened either.
+    EXPECT_STREQ(pWorld->GetLoadStoreList()->GetLoadStoreInfo(0u)->m_Nickname, "");
     EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
+}
+
+// A value as long as a variable file line allows arrives whole through READVARIABLES, as it
+// does when the same file is read directly, and loading writes nothing.
+TEST_F(WorldTest, ReadVariablesGivesWhatReadingTheFileGives)
+{
+    VyrWorld* pWorld = StartGame();
+    ASSERT_NE(pWorld, nullptr) << m_Hook.All();
+    ASSERT_EQ(Run(pWorld, "SAVEGAME 0;"), 1);
+    Cycle();
+    const std::string value(500, 'v');
+    const std::string path = m_Dir.Write("game0001.sav", "longname=" + value + "\nscore=7\n");
+    VyrVariableList direct;
+    ASSERT_EQ(direct.InsertFromFile(path.c_str()), OK);
+    ASSERT_EQ(std::string(direct.Search("longname")), value);
+
+    m_Hook.Clear();
+    ASSERT_EQ(Run(pWorld, "LOADGAME 0;"), 1);
+    Cycle();
+    EXPECT_EQ(Value(pWorld, "longname"), value);
+    EXPECT_EQ(Value(pWorld, "score"), "7");
+    EXPECT_EQ(Value(pWorld, "DEBUG"), "1");
+    EXPECT_FALSE(m_Hook.Has("does not fit")) << m_Hook.All();
+    EXPECT_FALSE(m_Hook.Has("failed")) << m_Hook.All();
+}
+
+// The temporary files of a save that a killed process left are removed when the game starts
+// again; files of other names in the save folder stay.
+TEST_F(WorldTest, StaleTemporarySaveFilesAreRemovedAtStartup)
+{
+    const char* const stale[] = {"gamelist.sav.tmp", "game0001.sav.tmp", "game0009.sav.tmp"};
+    const char* const kept[] = {"game0002.sav", "game0010.sav.tmp", "notes.sav.tmp", "game0003.tmp"};
+    for (const char* p : stale)
+        m_Dir.Write(p, "partial");
+    for (const char* p : kept)
+        m_Dir.Write(p, "keep");
+    ASSERT_NE(StartGame(), nullptr) << m_Hook.All();
+    for (const char* p : stale)
+        EXPECT_FALSE(FileExists(m_Dir.File(p))) << p;
+    for (const char* p : kept)
+        EXPECT_TRUE(FileExists(m_Dir.File(p))) << p;
+}
+
+// Save and load requests that cannot be carried out are told to the script's author.
+TEST_F(WorldTest, SaveAndLoadRequestsThatWouldBeLostAreReported)
+{
+    const char* pScript = R"(BEGIN Game;
+ONSTARTUP:
+    EXIT;
+    RETURN;
+ONSTOREGAME:
+    LOADGAME 3;
+    SAVEGAME 4;
+    WRITEVARIABLES;
+    RETURN 1;
+ONLOADGAME:
+    READVARIABLES;
+    RETURN 1;
+END;
+)";
+    std::string wad = Wad("game.wad", {{100, pScript}}, 100);
+    VyrKernel* pKernel = Start("", {wad});
+    ASSERT_NE(pKernel, nullptr);
+    VyrWorld* pWorld = pKernel->GetWorldList();
+    ASSERT_NE(pWorld, nullptr) << m_Hook.All();
+    EXPECT_TRUE(m_Hook.Has("EXIT in a world's ONSTARTUP is ignored")) << m_Hook.All();
+    EXPECT_EQ(pKernel->GetExitFlag(), 0);
+
+    ASSERT_EQ(Run(pWorld, "score = 1; SAVEGAME 1 \"one\"; SAVEGAME 2 \"two\";"), 1);
+    EXPECT_TRUE(Printed("SAVEGAME 2 is ignored: a save of slot 1 is already asked for in this cycle"));
+    Cycle();
+    EXPECT_TRUE(m_Hook.Has("LOADGAME 3 inside ONSTOREGAME is ignored")) << m_Hook.All();
+    EXPECT_TRUE(m_Hook.Has("SAVEGAME 4 inside ONSTOREGAME is ignored")) << m_Hook.All();
+    VyrLoadStoreList* pList = pWorld->GetLoadStoreList();
+    EXPECT_STREQ(pList->GetLoadStoreInfo(1u)->m_Nickname, "one");
+    for (unsigned slot : {2u, 3u, 4u})
+        EXPECT_EQ(pList->GetLoadStoreInfo(slot)->m_bInUse, 0u) << slot;
+    EXPECT_TRUE(FileExists(m_Dir.File("game0002.sav")));
+    EXPECT_EQ(pList->GetMode(), 0);
+
+    m_Printed.clear();
+    ASSERT_EQ(Run(pWorld, "SAVEGAME 1; LOADGAME 1;"), 1);
+    EXPECT_TRUE(Printed("LOADGAME 1 replaces the save of slot 1 asked for in this cycle"));
+    EXPECT_FALSE(m_Hook.Has("failed")) << m_Hook.All();
 }
 
 // A game folder whose path does not fit a slot's file name: the save fails with a report and

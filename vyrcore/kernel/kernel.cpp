@@ -136,6 +136,8 @@ enumOK VyrKernel::Create(VyrInstanceInfo* pInstanceInfo, VyrStartupInfo* pStartu
     m_pInstanceInfo = pInstanceInfo;
     if (VyrEngineObject::Create() != OK)
         return NOT_OK;
+    // A save or log that meets the file-size limit fails with a report; the game goes on.
+    VyrPlatformFailWritesPastSizeLimit();
 
     // The services, in this order; each is published at once so the next can report through it.
     global_pErrorHandler = new (std::nothrow) VyrErrorHandler;
@@ -388,6 +390,7 @@ VyrWorld* VyrKernel::CreateWorldNow(VyrObjectType* pType)
         delete pWorld;
         return nullptr;
     }
+    const int bRaisedBefore = m_staticExitFlag;
     if (pWorld->OnStartup(m_pInstanceInfo) != OK) {
         pWorld->OnShutdown();
         pWorld->Destroy();
@@ -396,6 +399,11 @@ VyrWorld* VyrKernel::CreateWorldNow(VyrObjectType* pType)
     }
     pWorld->InsertAtHead(m_pWorldList);
     if (m_staticExitFlag) {
+        // The world's own ONSTARTUP raised it: tell the game's author that it has no effect.
+        if (!bRaisedBefore)
+            VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_WARNING,
+                       "EXIT in a world's ONSTARTUP is ignored: the exit flag is cleared once the world has been "
+                       "created (raise it from ONPLAYLOOPTURN)");
         VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_NOTICE, "Note: clearing raised exit flag");
         SetExitFlag(0);
     }

@@ -77,6 +77,10 @@ VYR_EXPORT int VyrPlatformResolveFileName(const char* pName, char* pOut, int Out
 VYR_EXPORT int VyrPlatformFileExists(const char* pPath);
 // Atomically replaces pTo by pFrom (same directory). 1 on success.
 VYR_EXPORT int VyrPlatformReplaceFile(const char* pFrom, const char* pTo);
+// Makes a write past the process's file-size limit fail with an error (EFBIG) like any other
+// failed write, instead of ending the process with a signal. Called once at engine startup;
+// a signal handler the program installed itself is left alone.
+VYR_EXPORT void VyrPlatformFailWritesPastSizeLimit();
 
 // --- developer dialogs -------------------------------------------------------------------
 // Reports, assertions and the information message box are shown through a replaceable hook.

@@ -8,13 +8,17 @@
 #include <string>
 #include <unistd.h>
 
+namespace {
+std::string TempName(const char* pPath) { return std::string(pPath) + ".tmp"; }
+}  // namespace
+
 enumOK VyrWriteFileSafely(const char* pPath, const void* pData, size_t Size)
 {
     if (!pPath || !*pPath || (!pData && Size)) {
         errno = EINVAL;
         return NOT_OK;
     }
-    std::string temp = std::string(pPath) + ".tmp";
+    std::string temp = TempName(pPath);
     FILE* f = VyrOpenFile(temp.c_str(), "wb");
     if (!f)
         return NOT_OK;
@@ -34,4 +38,11 @@ enumOK VyrWriteFileSafely(const char* pPath, const void* pData, size_t Size)
         return NOT_OK;
     }
     return OK;
+}
+
+int VyrRemoveStaleWriteFile(const char* pPath)
+{
+    if (!pPath || !*pPath)
+        return 0;
+    return remove(TempName(pPath).c_str()) == 0;
 }

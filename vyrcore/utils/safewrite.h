@@ -10,5 +10,8 @@
 // it over pPath. On failure the previous file is left as it was, the temporary file is
 // removed, and the C library's error number describes the failure (errno); NOT_OK.
 VYR_EXPORT enumOK VyrWriteFileSafely(const char* pPath, const void* pData, size_t Size);
+// Removes the temporary file that an interrupted VyrWriteFileSafely of pPath left behind (a
+// process killed while writing); pPath itself is never touched. 1 when one was removed.
+VYR_EXPORT int VyrRemoveStaleWriteFile(const char* pPath);
 
 #endif

@@ -246,6 +246,19 @@ void VyrVariableList::Clear()
         m_pBuckets[i].Clear();
 }
 
+void VyrVariableList::TakeVariables(VyrVariableList& Source)
+{
+    if (&Source == this)
+        return;
+    Clear();
+    VyrVariableBucket* pBuckets = m_pBuckets;
+    unsigned count = m_BucketCount;
+    m_pBuckets = Source.m_pBuckets;
+    m_BucketCount = Source.m_BucketCount;
+    Source.m_pBuckets = pBuckets;
+    Source.m_BucketCount = count;
+}
+
 unsigned VyrVariableList::GetEntryCount() const
 {
     unsigned n = 0;

@@ -76,6 +76,9 @@ public:
 
     // Removes every variable; the list stays usable.
     void Clear();
+    // Replaces every variable of this list by those of Source, exactly as they are stored
+    // (no text round trip, so no length limit); Source is left empty.
+    void TakeVariables(VyrVariableList& Source);
 
     // Value of an operand: a number literal is itself, a string literal is its text without
     // quotes, name[index] is an array element, a variable is its value (string constants

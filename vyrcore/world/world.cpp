@@ -21,6 +21,7 @@
 #include "vyrcore/resmanag/resmanag.h"
 #include "vyrcore/timer/timer.h"
 #include "vyrcore/utils/paths.h"
+#include "vyrcore/utils/safewrite.h"
 #include "vyrcore/varlist/varlist.h"
 
 #include <errno.h>
@@ -46,8 +47,10 @@ VyrWorld::VyrWorld()
       MouseEnabled(1), KeyboardEnabled(1), AudioEnabled(1), MusicEnabled(1), VideoEnabled(1), ViewOpenEnabled(1),
       m_PreferredOverlayID(0), m_pResourceManager(nullptr), m_pDiskArchive(nullptr), m_pSubjectiveTimer(nullptr),
       PendingDisplayType(nullptr), PreferredRendererType(nullptr), PaletteID(0), CursorID(0), FontID(0),
-      m_pInstanceInfo(nullptr), m_bSerializeFailed(0), m_pNext(nullptr), m_pPrev(nullptr)
+      m_pInstanceInfo(nullptr), m_bSerializeFailed(0), m_bSerializing(0), m_pNext(nullptr), m_pPrev(nullptr)
 {
+    static_assert(sizeof(m_PendingNickname) == VYR_LOADSTORE_NICKNAME_LEN, "a slot's nickname");
+    m_PendingNickname[0] = 0;
     VYR_TRACE(0, "Constructor this=%p.\n", static_cast<void*>(this));
     VyrKernel* pKernel = VyrGetKernel();
     m_bFailWithoutArchive = pKernel ? pKernel->GetArchiveRequirement() : 1;
@@ -125,6 +128,7 @@ enumOK VyrWorld::OnStartup(VyrInstanceInfo* pInfo)
         m_pLoadStoreList->SetFilename(pListName);
         if (m_pLoadStoreList->LoadFromDisk() != OK)
             m_pLoadStoreList->CreateNew();
+        RemoveStaleSaveFiles();
     }
     free(pListName);
 
@@ -192,6 +196,24 @@ int VyrWorld::IsValid()
     if (m_pResourceManager)
         VYR_ASSERT_MSG(m_pResourceManager->IsValid(), "m_pResourceManager->IsValid()");
     return 1;
+}
+
+// A process killed while it wrote a save leaves the temporary file of that write behind. Only
+// the names the engine itself writes in the save folder are removed: the list and every slot's
+// save file, each with the temporary suffix of the safe writer.
+void VyrWorld::RemoveStaleSaveFiles()
+{
+    VyrRemoveStaleWriteFile(m_pLoadStoreList->GetFilename());
+    VyrEnvironment* pEnv = VyrGetEnvironment();
+    const char* pGamePath = pEnv ? pEnv->Search("GamePath", ".") : ".";
+    for (int i = 0; i < m_pLoadStoreList->GetLoadStoreInfoCount(); i++) {
+        // The slot's save file name, as VyrLoadStoreInfo::SetDefaultFilename makes it.
+        char name[32];
+        snprintf(name, sizeof(name), "game%04d.sav", i + 1);
+        char* pPath = VyrMakeValidPathname(pGamePath, name, ".sav");
+        VyrRemoveStaleWriteFile(pPath);
+        free(pPath);
+    }
 }
 
 void VyrWorld::DeleteScript()
@@ -465,13 +487,21 @@ enumOK VyrWorld::Serialize(VyrLoadStoreList* pList)
     VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_NOTICE, "%s to/from savegame slot %d",
                mode == 1 ? "Loading" : "Storing", pList->GetLoadStoreIndex());
     m_bSerializeFailed = 0;
+    m_bSerializing = 1;
     if (mode == 1) {
         InterpretScript("ONLOADGAME");
     } else {
         InterpretScript("ONSTOREGAME");
+        // The slot takes SAVEGAME's name only with a save that happened, so the list never
+        // names a save that was not written.
+        VyrLoadStoreInfo* pSlot = pList->GetLoadStoreInfo();
+        if (!m_bSerializeFailed && m_PendingNickname[0] && pSlot)
+            pSlot->SetNickname(m_PendingNickname);
         if (pList->WriteToDisk(0) != OK)
             m_bSerializeFailed = 1;
     }
+    m_bSerializing = 0;
+    m_PendingNickname[0] = 0;
     // A save file that could not be written or read fails the whole request, so the game
     // never believes a save happened that did not.
     int failed = m_bSerializeFailed;
@@ -556,19 +586,15 @@ enumOK VyrWorld::ReadVariables(VyrScriptEngine* pEngine)
     memcpy(filename, pInfo->m_Filename, VYR_LOADSTORE_FILENAME_LEN);
     filename[VYR_LOADSTORE_FILENAME_LEN] = 0;
     VyrVariableList loaded;
-    int len = 0;
-    char* pText = nullptr;
-    if (loaded.InsertFromFile(filename) != OK || (pText = loaded.WriteToMemory(len)) == nullptr) {
+    if (loaded.InsertFromFile(filename) != OK) {
         m_bSerializeFailed = 1;
         return NOT_OK;
     }
-    m_pVarList->Clear();
-    enumOK result = m_pVarList->InsertFromMemory(pText, int(strlen(pText)));
-    free(pText);
+    // The entries move over as they were read: no second pass through variable text, so
+    // values of any length arrive whole.
+    m_pVarList->TakeVariables(loaded);
     SetSwitchVariables();
-    if (result != OK)
-        m_bSerializeFailed = 1;
-    return result;
+    return OK;
 }
 
 enumOK VyrWorld::InterpretSaveCommand(VyrScriptEngine* pEngine, const char* pCommand, int& bHandled)
@@ -586,14 +612,36 @@ enumOK VyrWorld::InterpretSaveCommand(VyrScriptEngine* pEngine, const char* pCom
             pEngine->ReportSyntaxError1("invalid savegame slot '%s'", pEngine->GetToken(1));
             return NOT_OK;
         }
+        // Requests that would be lost are told, never dropped in silence.
+        char text[VYR_SCRIPT_MESSAGE_LEN];
+        int pendingMode = m_pLoadStoreList->GetMode();
+        int pendingSlot = m_pLoadStoreList->GetLoadStoreIndex();
+        if (m_bSerializing) {
+            // A request from ONSTOREGAME or ONLOADGAME would change the slot of the save or
+            // load that is running.
+            snprintf(text, sizeof(text), "%s %d inside %s is ignored: a save or load is running", pCommand, slot,
+                     pendingMode == 1 ? "ONLOADGAME" : "ONSTOREGAME");
+            pEngine->ReportSyntaxError(text);
+            return OK;
+        }
+        if (pendingMode == (bSave ? 2 : 1)) {
+            snprintf(text, sizeof(text), "%s %d is ignored: a %s of slot %d is already asked for in this cycle",
+                     pCommand, slot, bSave ? "save" : "load", pendingSlot);
+            if (slot != pendingSlot || bSave)
+                pEngine->ReportSyntaxError(text);
+            return OK;
+        }
+        if (pendingMode == (bSave ? 1 : 2)) {
+            snprintf(text, sizeof(text), "%s %d replaces the %s of slot %d asked for in this cycle", pCommand, slot,
+                     bSave ? "load" : "save", pendingSlot);
+            pEngine->ReportSyntaxError(text);
+        }
         if (!bSave)
             return RequestLoading(slot);
         if (RequestStoring(slot) != OK)
             return NOT_OK;
-        // A save already asked for in this cycle keeps its slot; the name goes with the slot
-        // that will be written.
-        if (count == 3 && m_pLoadStoreList->GetLoadStoreIndex() == slot)
-            m_pLoadStoreList->GetLoadStoreInfo(unsigned(slot))->SetNickname(pEngine->GetTokenString(2));
+        const char* pName = count == 3 ? pEngine->GetTokenString(2) : nullptr;
+        snprintf(m_PendingNickname, sizeof(m_PendingNickname), "%s", pName ? pName : "");
         return OK;
     }
     if (Is(pCommand, "WRITEVARIABLES") || Is(pCommand, "READVARIABLES")) {

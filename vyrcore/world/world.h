@@ -137,10 +137,14 @@ private:
     enumOK WriteVariables(VyrScriptEngine* pEngine);
     enumOK ReadVariables(VyrScriptEngine* pEngine);
     void SetSwitchVariables();
+    void RemoveStaleSaveFiles();
     void DeleteScript();
 
     VyrInstanceInfo* m_pInstanceInfo;  // as given to OnStartup
     int m_bSerializeFailed;            // a save-file command failed during Serialize
+    int m_bSerializing;                // ONLOADGAME or ONSTOREGAME is running
+    // The name SAVEGAME gave the pending save; it goes into the slot once the save succeeded.
+    char m_PendingNickname[64];
     VyrWorld* m_pNext;
     VyrWorld* m_pPrev;
 };

@@ -247,6 +247,13 @@ int VyrPlatformReplaceFile(const char* pFrom, const char* pTo)
     return 0;
 }
 
+void VyrPlatformFailWritesPastSizeLimit()
+{
+    struct sigaction current;
+    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        signal(SIGXFSZ, SIG_IGN);
+}
+
 int VyrPlatformResolveFileName(const char* pName, char* pOut, int OutLen)
 {
     if (!pName || !pOut || OutLen <= 0)
