@@ -21,6 +21,7 @@ class VyrRenderingEngine;
 class VyrRenderBuffer;
 class VyrRgbPalette;
 class VyrDataRing;
+class VyrResourceManager;
 
 // Display flags (m_Flags). The base class reads 0x10 to 0x80; the concrete display the rest.
 #define VYR_DISPLAY_FLAG_CONFINEMOUSE 0x01u  // keep the mouse inside the window
@@ -156,6 +157,18 @@ public:
     // handler closes the view after its view loop; the display never closes itself.
     void RequestClose() { m_CloseRequested = 1; }
     int IsCloseRequested() const { return m_CloseRequested; }
+    // The player asked to end the game from the window (Alt+F4). The output handler raises the
+    // kernel's exit flag after its view loop.
+    void RequestExit() { m_ExitRequested = 1; }
+    int IsExitRequested() const { return m_ExitRequested; }
+
+    // What a concrete display in a plug-in may ask of its view and world, which it cannot see
+    // itself: the view's ID (0 without a view), the palette resource the view names (0 for
+    // none), whether the view has a world, and that world's resource manager (null without).
+    int GetViewID() const;
+    unsigned int GetViewPaletteID() const;
+    int HasWorld() const;
+    VyrResourceManager* GetWorldResourceManager() const;
 
     int IsActive() const { return m_IsActive; }
     int GetMouseX() const { return m_MouseX; }
@@ -214,6 +227,7 @@ protected:
     VyrBlitList* m_pBlitList;          // owned by the concrete display
     VyrDataRing* m_pDataRing;          // frame durations in ms
     int m_CloseRequested;
+    int m_ExitRequested = 0;
 };
 
 #endif
