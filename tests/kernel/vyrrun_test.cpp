@@ -98,3 +98,26 @@ TEST(Vyrrun, PlaysAnArchiveWithEventsAndRunsAKernelScriptFile)
     EXPECT_EQ(RunVyrrun("--script " + dir.File("missing.scr") + " -- " + ini, out), 2);
     EXPECT_EQ(RunVyrrun("--events", out), 2);
 }
+
+// A long events file is fed in one pass: a key press in each of a million cycles all arrive
+// (scanning the whole file in every cycle took minutes here).
+TEST(Vyrrun, ALongEventsFileIsFedInOnePass)
+{
+    TempDir dir;
+    std::string ini = dir.Write("game.ini", "LOGGINGPATH=" + dir.Path() + "\nGamePath=" + dir.Path() + "\n");
+    const char* pGame = "BEGIN;\r\nONKEYDOWN:\r\n  keys += 1;\r\n  RETURN 1;\r\n"
+                        "ONSHUTDOWN:\r\n  PRINT \"keys\" keys;\r\n  RETURN;\r\nEND;";
+    std::string wad = dir.Write("game.wad", BuildArchiveImage({{100, pGame}}, 100));
+    const int count = 1000000;
+    std::string text;
+    // Written from the last cycle back: the host delivers them in cycle order all the same.
+    for (int i = count; i >= 1; i--)
+        text += std::to_string(i) + " keydown A\n";
+    std::string events = dir.Write("events.txt", text);
+    std::string out;
+    EXPECT_EQ(RunVyrrun("--cycles " + std::to_string(count) + " --events " + events + " -- " + ini + " " + wad, out), 0)
+        << out;
+    EXPECT_NE(out.find(std::to_string(count) + " cycles run, stopped by the host"), std::string::npos) << out;
+    std::string errors = ReadFileText(dir.File("errors.log"));
+    EXPECT_NE(errors.find("\"keys\" " + std::to_string(count)), std::string::npos) << errors.substr(0, 2000);
+}

@@ -158,6 +158,44 @@ TEST(ScriptLabels, IndexIsSortedAndFindsEveryLabel)
     EXPECT_EQ(pList->Find("LOOPENDX"), nullptr);
 }
 
+// Input that used to cost time growing with the square of its size: a line of a million
+// colons (each one ends a label that starts at the line's start) and a command of a quarter of
+// a million tokens. Both load and run in a moment now; before, the first took hours.
+TEST(ScriptLabels, ALineOfManyColonsAndACommandOfManyTokensStayLinear)
+{
+    RecordingHook hook;
+    TestOwner owner;
+    const unsigned colons = 1000000;
+    ASSERT_TRUE(owner.Load(Script("X: RETURN 7;\nD: RETURN 1;\n" + std::string(colons, ':') + "\nD: RETURN 2;")));
+    const VyrScriptLabelList* pList = owner.Engine.GetLabelList();
+    EXPECT_EQ(pList->GetEntryCount(), colons + 2);  // X, D and every prefix of the colon line
+    EXPECT_NE(pList->Find(":::"), nullptr);
+    EXPECT_EQ(owner.Run("X"), 7);
+    EXPECT_EQ(owner.Run("D"), 1);  // the first definition
+    EXPECT_EQ(hook.Count("Script contains label 'D' twice"), 1) << hook.All();
+
+    TestOwner many;
+    const int tokens = 250000;
+    std::string command = "S: T";
+    for (int i = 0; i < tokens; i++)
+        command += " x";
+    ASSERT_TRUE(many.Load(Script(command + ";\nRETURN 1;")));
+    EXPECT_EQ(many.Run("S"), 1) << many.All();
+    ASSERT_EQ(many.Commands.size(), 1u);
+    EXPECT_EQ(many.Commands[0].size(), 1 + 2 * size_t(tokens));
+
+    // The token array doubles: a handful of reallocations for a million entries.
+    VyrPtrArray array;
+    int grown = 0, slots = 0;
+    for (int i = 0; i < 1000000; i++) {
+        ASSERT_EQ(array.Add(&array), OK);
+        grown += array.GetSlotCount() != slots;
+        slots = array.GetSlotCount();
+    }
+    EXPECT_LT(grown, 20);
+    EXPECT_LT(slots, 2 * array.GetCount());
+}
+
 TEST(ScriptLint, SuspiciousTextIsReportedWhenLoading)
 {
     struct Case {

@@ -78,3 +78,21 @@ TEST(Vyrlint, UsageAndHelp)
     EXPECT_EQ(RunLint("", out), 2);
     EXPECT_EQ(RunLint("--frobnicate x.scr", out), 2);
 }
+
+// A finding on every line of a long script: each is placed at its line, and the whole file is
+// checked in one pass (counting lines anew for every finding took minutes here).
+TEST(Vyrlint, AFindingOnEveryLineOfALongScript)
+{
+    TempDir dir;
+    const int lines = 100000;
+    std::string text = "BEGIN;\nS:\n";
+    for (int i = 0; i < lines; i++)
+        text += "  y !x;\n";
+    std::string path = dir.Write("long.scr", text + "END;\n");
+    std::string out;
+    EXPECT_EQ(RunLint(path, out), 1);
+    EXPECT_NE(out.find(path + ":3: invalid token 'y'\n"), std::string::npos);
+    const std::string last = path + ":" + std::to_string(lines + 2) + ": invalid token 'y'\n";
+    ASSERT_GE(out.size(), last.size());
+    EXPECT_EQ(out.substr(out.size() - last.size()), last);
+}

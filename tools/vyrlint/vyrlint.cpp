@@ -39,11 +39,19 @@ struct Checker {
             return 0;
         if (!pPos)
             return 1;
-        int Line = 1;
-        for (const char* p = pText; p < pPos && *p; p++)
-            Line += *p == '\n';
-        return Line;
+        // Findings come in reading order: count on from the last one, so a script with a
+        // finding on every line costs one pass, not one pass per finding.
+        if (pText != pCountedText || pPos < pCounted) {
+            pCountedText = pCounted = pText;
+            CountedLine = 1;
+        }
+        for (; pCounted < pPos && *pCounted; pCounted++)
+            CountedLine += *pCounted == '\n';
+        return CountedLine;
     }
+    mutable const char* pCountedText = nullptr;  // the text and position counted up to
+    mutable const char* pCounted = nullptr;
+    mutable int CountedLine = 1;
     void Add(const char* pMessage) { Findings.push_back({CurrentLine(), pMessage ? pMessage : ""}); }
 };
 

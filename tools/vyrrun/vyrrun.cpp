@@ -21,6 +21,7 @@
 #include <string.h>
 #include <unistd.h>
 #include <ctype.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -361,15 +362,19 @@ int main(int argc, char** argv)
     } else if (!bCycles && !bMs && events.empty()) {
         result = VyrPlayloop();
     } else {
+        // In cycle order (lines of one cycle keep their order): each cycle takes the events
+        // from where the last one stopped, so long events files cost one pass.
+        std::stable_sort(events.begin(), events.end(),
+                         [](const TimedEvent& a, const TimedEvent& b) { return a.Cycle < b.Cycle; });
+        size_t next = 0;
         const uint32_t start = VyrPlatformGetMilliseconds();
         while (pKernel->GetExitFlag() == 0) {
             if (bCycles && cycles >= maxCycles)
                 break;
             if (bMs && VyrPlatformGetMilliseconds() - start >= maxMs)
                 break;
-            for (TimedEvent& e : events)
-                if (e.Cycle == cycles + 1)
-                    DeliverEvent(pKernel, e.Event);
+            for (; next < events.size() && events[next].Cycle <= cycles + 1; next++)
+                DeliverEvent(pKernel, events[next].Event);
             pKernel->Update();
             cycles++;
         }

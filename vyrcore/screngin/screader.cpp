@@ -17,6 +17,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
 static int IsBlank(char c) { return c == ' ' || c == '\t'; }
 static int IsLineSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -170,19 +172,25 @@ enumOK VyrScriptEngine::PrepareScript()
 
 int VyrScriptEngine::BuildLabelList()
 {
-    int Count = 0;
-    for (const char* pColon = strchr(pScript, ':'); pColon; pColon = strchr(pColon + 1, ':')) {
-        // Walk back to the nearest blank or line break; the first character of the text (the
-        // B of BEGIN) is never part of a label.
-        const char* pStart = pColon;
-        while (pStart - 1 > pScript && !IsLineSeparator(pStart[-1]))
-            pStart--;
-        // The reading position marks the label, so a duplicate is reported at its place.
-        pCurrent = pStart;
-        if (m_pLabelList->InsertItem(pStart, unsigned(pColon - pStart)))
-            Count++;
+    // One pass over the text: a label runs from the nearest blank or line break before its
+    // colon; the first character of the text (the B of BEGIN) is never part of a label. The
+    // colons of one word ("a:b:") each end a label that starts where the word starts.
+    std::vector<VyrScriptLabel> Labels;
+    const char* pStart = pScript + 1;
+    for (const char* p = pScript + 1; *p; p++) {
+        if (IsLineSeparator(*p))
+            pStart = p + 1;
+        else if (*p == ':')
+            Labels.push_back({pStart, unsigned(p - pStart)});
     }
-    return Count;
+    // The reading position marks a duplicate label, so it is reported at its place.
+    struct Mark {
+        static void At(const VyrScriptLabel& Label, void* pContext)
+        {
+            static_cast<VyrScriptEngine*>(pContext)->pCurrent = Label.m_pName;
+        }
+    };
+    return int(m_pLabelList->Build(Labels.data(), unsigned(Labels.size()), &Mark::At, this));
 }
 
 // A line that starts with "ON " (a space after ON in a label such as "ON STARTUP:").

@@ -23,6 +23,11 @@ public:
     // Inserts a label at its sorted place. A label that is already present is reported as a
     // warning, keeps its first definition and gives null.
     VyrScriptLabel* InsertItem(const char* pName, unsigned int NameLen);
+    // Replaces the index by the labels given in text order, in O(n log n): the first definition
+    // of a name is kept. Each later definition is handed to pfnDuplicate (in text order) before
+    // it is reported as InsertItem reports it. Returns the number of labels kept.
+    unsigned int Build(const VyrScriptLabel* pLabels, unsigned int Count,
+                       void (*pfnDuplicate)(const VyrScriptLabel& Label, void* pContext), void* pContext);
     // Text position just behind the label's colon, or null when there is no such label.
     const char* Find(const char* pName) const;
 
@@ -34,6 +39,9 @@ public:
     static int Compare(const char* pA, unsigned int LenA, const char* pB, unsigned int LenB);
 
 private:
+    static void ReportDuplicate(const char* pName, unsigned int NameLen);
+    // Makes room for Slots entries (grows geometrically); 0 when memory runs out.
+    int Reserve(unsigned int Slots);
     // Binary search; returns 1 and the index when found, else 0 and the insertion point.
     int Search(const char* pName, unsigned int NameLen, unsigned int& Index) const;
 

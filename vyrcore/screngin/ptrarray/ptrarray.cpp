@@ -2,6 +2,7 @@
 // Builds on: ptrarray.h, the C heap.
 #include "vyrcore/screngin/ptrarray/ptrarray.h"
 
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -14,7 +15,10 @@ VyrPtrArray::~VyrPtrArray() { free(m_ppData); }
 enumOK VyrPtrArray::Add(void* p)
 {
     if (m_Count >= m_SlotCount) {
-        int NewSlots = m_SlotCount + VYR_PTRARRAY_GROWTH;
+        // Doubling keeps a command of millions of tokens linear in its length.
+        if (m_SlotCount > INT_MAX / 2)
+            return NOT_OK;
+        int NewSlots = m_SlotCount < VYR_PTRARRAY_GROWTH ? VYR_PTRARRAY_GROWTH : m_SlotCount * 2;
         void** ppNew = static_cast<void**>(realloc(m_ppData, sizeof(void*) * size_t(NewSlots)));
         if (!ppNew)
             return NOT_OK;

@@ -6,7 +6,7 @@
 
 #include "vyrcore/vyrobj/vyrdefs.h"
 
-// Array of pointers that grows in steps of 8 slots; it never owns what it points to.
+// Array of pointers that starts with 8 slots and doubles; it never owns what it points to.
 class VYR_EXPORT VyrPtrArray {
 public:
     VyrPtrArray();
@@ -23,6 +23,7 @@ public:
     // Removes the last element and returns it (null when empty).
     void* RemoveLast();
     int GetCount() const { return m_Count; }
+    int GetSlotCount() const { return m_SlotCount; }
     // Forgets every element (the slots stay allocated).
     void RemoveAll() { m_Count = 0; }
 
