@@ -8,6 +8,7 @@
 #include "tools/wadlib/wadwrite.h"
 #include "vyrcore/frametbl/frametbl.h"
 #include "vyrcore/overlay/overlay.h"
+#include "vyrcore/resmanag/resmanag.h"
 #include "vyrcore/scrmsgq/scrmsgq.h"
 #include "vyrcore/varlist/varlist.h"
 #include "vyrcore/world/world.h"
@@ -595,4 +596,29 @@ TEST_F(OverlayTest, DrawListFollowsZAndTheMotors)
     m_pOverlay->Update();
     EXPECT_NE(m_pOverlay->GetDrawListSerial(), serial);
     EXPECT_EQ(m_pOverlay->GetDrawEntry(2)->m_BitmapID, 105u);
+}
+
+TEST_F(OverlayTest, PreloadFtblKeepsTheTableAndItsFrames)
+{
+    std::vector<std::pair<uint32_t, std::string>> bitmaps;
+    for (uint32_t id = 100; id < 107; id++)
+        bitmaps.push_back({id, "bitmap"});
+    Open(bitmaps);
+    VyrResourceManager* pManager = m_World.GetResourceManager();
+    auto Cached = [&](unsigned id) {
+        const VyrResourceEntry* e = pManager->GetBucket(int(id & 31))->FindEntry(id);
+        return e && e->pData && e->UserCount == 0;
+    };
+    for (const char* command : {"PRELOADFTBL", "PRELOADFTBLASYNC"}) {
+        pManager->CacheFlush();
+        VyrScriptEngine engine;
+        engine.SetVariableList(m_World.GetVariableList(), 0);
+        std::string text = std::string("BEGIN;\r\nSTART:\r\n") + command + " 10;\r\nRETURN 1;\r\nEND;";
+        ASSERT_EQ(engine.Create(&text[0], 0), OK);
+        EXPECT_EQ(engine.RunLabel("START", &m_World), 1) << command;
+        EXPECT_TRUE(Cached(kTable)) << command;
+        for (unsigned id = 100; id < 107; id++)
+            EXPECT_TRUE(Cached(id)) << command << " " << id;
+    }
+    EXPECT_EQ(m_Hook.Entries.size(), 0u) << m_Hook.All();
 }

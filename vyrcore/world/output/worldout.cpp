@@ -3,9 +3,12 @@
 // the FRAMERATE variable of each playloop turn, and closing the world's views at shutdown.
 // They are VyrWorld members (declared in world.h) kept apart from the world core, so that the
 // core builds on the low modules only.
-// Builds on the world, the script engine, the variable list and the output handler.
+// Builds on the world, the script engine, the variable list, the frame-table motor and the
+// output handler.
 #include "vyrcore/error/report.h"
+#include "vyrcore/frametbl/frametbl.h"
 #include "vyrcore/outputhd/outputhd.h"
+#include "vyrcore/resmanag/resmanag.h"
 #include "vyrcore/varlist/varlist.h"
 #include "vyrcore/world/world.h"
 
@@ -30,8 +33,21 @@ enumOK VyrWorld::InterpretOutputCommand(VyrScriptEngine* pEngine, const char* pC
         unsigned id = unsigned(pEngine->GetTokenInt(1));
         if (id == 0 || !m_pResourceManager)
             return OK;
-        // PRELOADFTBL and PRELOADFTBLASYNC load a frame table and its frames through a
-        // temporary frame table motor here once the frame table module exists.
+        // A temporary motor loads and checks the table and requests what it names, the
+        // bitmaps included. Its lock ends with it, which unloads the table, so the table is
+        // then asked for with the preload time too. Loading is never deferred here: the
+        // ASYNC form does the same.
+        int loaded = 0;
+        {
+            VyrFrameTableMotor motor(m_pResourceManager);
+            motor.SetFrameTableID(id, Is(pCommand, "PRELOADFTBL") ? VYR_WORLD_PRELOADTIME : 3u, VYR_WORLD_PRELOADTIME);
+            if (motor.GetTable()) {
+                motor.PreloadResources(VYR_WORLD_PRELOADTIME, 1);
+                loaded = 1;
+            }
+        }
+        if (loaded)
+            m_pResourceManager->GetResource(id, VYR_WORLD_PRELOADTIME);
         return OK;
     }
     if (Is(pCommand, "SETCOLOR") || Is(pCommand, "LOADPALETTE")) {
