@@ -1,10 +1,10 @@
 // compress.cpp -- VyrCompressionCodec: the LZW encoder and the bounded decoder of compressed
 // blocks. Builds on the run-time classes (vyrobj), the assertion macros (error/report.h) and
-// the kernel's keep-alive call.
+// the keep-alive hook (enginobj).
 #include "vyrcore/compress/compress.h"
 
+#include "vyrcore/enginobj/enginobj.h"
 #include "vyrcore/error/report.h"
-#include "vyrcore/kernel/kernel.h"
 
 #include <new>
 #include <string.h>
@@ -191,7 +191,7 @@ unsigned char* VyrCompressionCodec::Decode(const unsigned char* pData, unsigned 
             if ((m_NextFreeCode & m_CodeMask) == 0 && m_NextFreeCode < VYR_COMPRESS_MAX_CODES) {
                 m_CodeWidth++;
                 m_CodeMask += m_NextFreeCode;
-                VyrKernel::KeepAlive(); // expanding a large block must not stall the kernel
+                VyrKeepAlive(); // expanding a large block must not stall the kernel
             }
         }
         m_PreviousCode = Code;

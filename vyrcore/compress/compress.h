@@ -1,6 +1,6 @@
 // compress.h -- VyrCompressionCodec: LZW compression of resources into self-describing
 // compressed blocks and their expansion. Builds on the run-time classes (vyrobj) and the
-// kernel's keep-alive call.
+// keep-alive hook (enginobj).
 //
 // A compressed block (all numbers little-endian):
 //   offset 0  4 bytes  marker "COD" followed by a zero byte

@@ -1,6 +1,6 @@
 // diskarch.cpp -- VyrDiskArchive: opening and checking ".wad" archives, the archive chain,
 // directory search, block loading with decompression, the access log and the read statistics.
-// Builds on archfmt.h, the data rings, the path utilities, the codec, the kernel's keep-alive,
+// Builds on archfmt.h, the data rings, the path utilities, the codec, the keep-alive hook,
 // the physical timer and the resource manager's invalidation interface.
 //
 // Every number taken from the file is checked before it is used: header fields when opening,
@@ -12,7 +12,6 @@
 #include "vyrcore/compress/compress.h"
 #include "vyrcore/datacntr/datacntr.h"
 #include "vyrcore/error/report.h"
-#include "vyrcore/kernel/kernel.h"
 #include "vyrcore/resmanag/resmanag.h"
 #include "vyrcore/timer/timer.h"
 #include "vyrcore/utils/paths.h"
@@ -700,7 +699,7 @@ enumOK VyrDiskArchive::LoadDirect(void* pDest, unsigned Index, unsigned Offset, 
         fflush(m_pAccessLog);
     }
 
-    VyrKernel::KeepAlive();
+    VyrKeepAlive();
     unsigned Start = VyrPhysicalTimer::GetTime();
     unsigned Done = 0;
     int64_t Position = int64_t(Entry.m_Offset) + Offset;
@@ -713,7 +712,7 @@ enumOK VyrDiskArchive::LoadDirect(void* pDest, unsigned Index, unsigned Offset, 
             if (Got != Piece)
                 break;
             if (Done < Length)
-                VyrKernel::KeepAlive();
+                VyrKeepAlive();
         }
     }
     if (Done != Length) {
@@ -734,7 +733,7 @@ enumOK VyrDiskArchive::LoadDirect(void* pDest, unsigned Index, unsigned Offset, 
         m_pReadSizeRing->Insert(int(Length > INT_MAX ? INT_MAX : Length));
     if (m_pReadTimeRing)
         m_pReadTimeRing->Insert(int(Elapsed > INT_MAX ? INT_MAX : Elapsed));
-    VyrKernel::KeepAlive();
+    VyrKeepAlive();
     return OK;
 }
 

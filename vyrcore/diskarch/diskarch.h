@@ -1,7 +1,7 @@
 // diskarch.h -- VyrDiskArchive: reads ".wad" archives (format in archfmt.h), keeps each
 // archive's directory in memory and loads resources by ID, expanding compressed blocks.
-// Builds on the engine objects, the data rings, the path utilities, the codec, the kernel's
-// keep-alive and the physical timer.
+// Builds on the engine objects, the data rings, the path utilities, the codec, the
+// keep-alive hook and the physical timer.
 //
 // Archives form a chain. The head object (archive ID 1) belongs to the world; every further
 // file opened through the head is appended as a new object with the next ID (2, 3, ...). A

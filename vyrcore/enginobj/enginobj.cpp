@@ -1,6 +1,9 @@
-// enginobj.cpp -- engine objects and the built-in object table.
+// enginobj.cpp -- engine objects, the built-in object table and the facts of the running kernel
+// that the kernel hands down (keep-alive hook, running flag, application name).
 #include "vyrcore/enginobj/enginobj.h"
 #include "vyrcore/error/report.h"
+
+#include <stdio.h>
 
 const VyrBuiltinObjectInfo BuiltinObjectInfo[] = {
     {0, "Unknown Object", "unknown"},
@@ -87,4 +90,31 @@ void VyrEngineObject::Dump()
     VYR_TRACE(1, "this=%p.\n", static_cast<void*>(this));
     VYR_TRACE(4, "%s dumping is not implemented", pName);
     VYR_PROTOCOL(this, "%s dumping is not implemented", pName);
+}
+
+// --- the running kernel ---------------------------------------------------------------------
+
+namespace {
+void (*static_pfnKeepAlive)() = nullptr;
+int static_bKernelRunning = 0;
+char static_ApplicationName[256] = "";
+}  // namespace
+
+void VyrKeepAlive()
+{
+    if (static_pfnKeepAlive)
+        static_pfnKeepAlive();
+}
+
+void VyrSetKeepAliveHook(void (*pfnKeepAlive)()) { static_pfnKeepAlive = pfnKeepAlive; }
+
+int VyrIsKernelRunning() { return static_bKernelRunning; }
+
+void VyrSetKernelRunning(int bRunning) { static_bKernelRunning = bRunning ? 1 : 0; }
+
+const char* VyrGetApplicationName() { return static_ApplicationName; }
+
+void VyrSetApplicationName(const char* pName)
+{
+    snprintf(static_ApplicationName, sizeof(static_ApplicationName), "%s", pName ? pName : "");
 }

@@ -1,5 +1,6 @@
-// enginobj.h -- engine objects: the lifecycle and per-cycle operations the kernel drives, and
-// the fixed table of built-in object kinds (object IDs with display and short names).
+// enginobj.h -- engine objects: the lifecycle and per-cycle operations the kernel drives, the
+// fixed table of built-in object kinds (object IDs with display and short names), and the few
+// facts of the running kernel that modules below it may ask for (keep-alive, running, name).
 #ifndef VYR_ENGINOBJ_H
 #define VYR_ENGINOBJ_H
 
@@ -64,6 +65,23 @@ public:
     virtual void Dump();
     virtual int IsValid() { return 1; }
 };
+
+// --- the running kernel, as modules below it see it -------------------------------------------
+// The kernel installs these in its Create and takes them back at the end of its Destroy, so no
+// module below it needs the kernel's header. Without a kernel they answer "none".
+
+// Long operations (archive reads, decompression, long script runs) call VyrKeepAlive so that
+// objects registered for keep-alive calls are served meanwhile. Does nothing while no hook is
+// installed; the kernel installs its static KeepAlive.
+VYR_EXPORT void VyrKeepAlive();
+VYR_EXPORT void VyrSetKeepAliveHook(void (*pfnKeepAlive)());
+// 1 from the kernel's Create to the end of its Destroy.
+VYR_EXPORT int VyrIsKernelRunning();
+VYR_EXPORT void VyrSetKernelRunning(int bRunning);
+// The game program's name: the file name of argv[0] without directory and extension ("vyrrun");
+// "" while no kernel runs. The setter copies the text (at most 255 characters); null clears it.
+VYR_EXPORT const char* VyrGetApplicationName();
+VYR_EXPORT void VyrSetApplicationName(const char* pName);
 
 // The end of every owned service and engine object: Destroy(), delete, and the owner's pointer
 // nulled. Returns what Destroy() answered (OK when there was nothing to destroy).

@@ -84,6 +84,26 @@ const char* ArchitectureName()
 #endif
     return buffer;
 }
+
+// Hands the facts of this kernel down to the modules below it (enginobj.h): its keep-alive,
+// that it runs, and the program's name from argv[0]. Null takes them back.
+void PublishKernelFacts(const VyrInstanceInfo* pInfo)
+{
+    const char* pProgram = pInfo && pInfo->m_argc > 0 && pInfo->m_argv ? pInfo->m_argv[0] : nullptr;
+    char name[256] = "";
+    if (pProgram) {
+        const char* pBase = pProgram;
+        for (const char* p = pProgram; *p; p++)
+            if (VyrIsPathSeparator(*p))
+                pBase = p + 1;
+        const char* pDot = strrchr(pBase, '.');
+        size_t len = pDot && pDot != pBase ? size_t(pDot - pBase) : strlen(pBase);
+        snprintf(name, sizeof(name), "%.*s", int(len < sizeof(name) ? len : sizeof(name) - 1), pBase);
+    }
+    VyrSetApplicationName(name);
+    VyrSetKernelRunning(pInfo != nullptr);
+    VyrSetKeepAliveHook(pInfo ? &VyrKernel::KeepAlive : nullptr);
+}
 }  // namespace
 
 VyrKernel* VyrGetKernel() { return global_pKernel; }
@@ -134,6 +154,7 @@ enumOK VyrKernel::Create(VyrInstanceInfo* pInstanceInfo, VyrStartupInfo* pStartu
     if (!VYR_ASSERT_MSG(pInstanceInfo != nullptr, "No VyrInstanceInfo in VyrKernel::Create()"))
         return NOT_OK;
     m_pInstanceInfo = pInstanceInfo;
+    PublishKernelFacts(pInstanceInfo);
     if (VyrEngineObject::Create() != OK)
         return NOT_OK;
     // A save or log that meets the file-size limit fails with a report; the game goes on.
@@ -757,6 +778,7 @@ enumOK VyrKernel::Destroy()
     VyrDestroyAndDelete(global_pDebugCenter);
     VyrFreeInstanceInfo(m_pInstanceInfo);
     m_pInstanceInfo = nullptr;
+    PublishKernelFacts(nullptr);
     return result;
 }
 

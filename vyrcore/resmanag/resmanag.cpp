@@ -1,6 +1,6 @@
 // resmanag.cpp -- the resource cache: 32 buckets of entries sorted by ID, cache times, locks,
 // hand-over, expiry, flushing and invalidation. Builds on the disk archive chain, the physical
-// timer and the kernel's keep-alive.
+// timer and the keep-alive hook.
 //
 // An entry goes: new (failed mark, no data) -> loaded -> unloaded when its time is up (handle
 // kept, forgotten 8192 ms later) -> removed. A failed entry waits 8192 ms without requests
@@ -8,7 +8,6 @@
 // last user releases it.
 #include "vyrcore/resmanag/resmanag.h"
 #include "vyrcore/error/report.h"
-#include "vyrcore/kernel/kernel.h"
 #include "vyrcore/timer/timer.h"
 
 #include <stdarg.h>
@@ -131,7 +130,7 @@ void* VyrResourceBucket::GetResource(unsigned ID, unsigned CacheTime, unsigned* 
 {
     if (pSize)
         *pSize = 0;
-    VyrKernel::KeepAlive();
+    VyrKeepAlive();
     unsigned Now = VyrPhysicalTimer::GetTime();
     int Mid = 0;
     int Found = 0;

@@ -1,6 +1,6 @@
 // resmanag.h -- VyrResourceManager: the cache between the game and its disk archives, spread
 // over 32 buckets (VyrResourceBucket) by the low five bits of the resource ID. Builds on the
-// engine objects, the disk archive chain, the physical timer and the kernel's keep-alive.
+// engine objects, the disk archive chain, the physical timer and the keep-alive hook.
 //
 // Clients ask for an ID together with a cache time: keep forever, hand the data over (detach),
 // lock until released, return only if already loaded, or keep for that many milliseconds.

@@ -1,11 +1,11 @@
 // scrinterp.cpp -- the interpreting half of the script engine: construction with the debugger
 // look-up, the run loop, the built-in commands, the call stack, token values and reporting.
-// Builds on: screngin.h, the variable list, the message queue, the kernel's keep-alive service
+// Builds on: screngin.h, the variable list, the message queue, the keep-alive hook (enginobj)
 // and the run-time class system (the debugger plug-in is found by class name).
 #include "vyrcore/screngin/screngin.h"
 
+#include "vyrcore/enginobj/enginobj.h"
 #include "vyrcore/error/report.h"
-#include "vyrcore/kernel/kernel.h"
 #include "vyrcore/screngin/scrlabel.h"
 #include "vyrcore/scrmsgq/scrmsgq.h"
 #include "vyrcore/varlist/varlist.h"
@@ -323,7 +323,7 @@ int VyrScriptEngine::NextCommand()
     VYR_TRACE(4, "ScriptID=$%X pScript=%p\n", ScriptID, static_cast<void*>(pScript));
     if (!pScript)
         return 0;
-    VyrKernel::KeepAlive();
+    VyrKeepAlive();
     if (pVariableList)
         pVariableList->SetScriptEngine(this);
     for (;;) {
