@@ -5,6 +5,7 @@
 #include "vyrcore/outputhd/outputhd.h"
 #include "vyrcore/error/report.h"
 #include "vyrcore/kernel/kernel.h"
+#include "vyrcore/view/view.h"
 
 #include <stdlib.h>
 
@@ -75,4 +76,11 @@ enumOK VyrOutputHandler::InputFilter(VyrInteractionEvent* pEvent, VyrView* pView
     if (pKernel && pKernel->InputFilter(pEvent, pView) == OK)
         return OK;
     return NOT_OK;
+}
+
+VyrDisplay* VyrOutputHandler::GetDisplay(int index)
+{
+    if (!VYR_ASSERT_MSG(index >= 0 && index < m_ViewCount && m_pViewList, "index out of range in GetDisplay()"))
+        return nullptr;
+    return m_pViewList[index]->GetDisplay();
 }

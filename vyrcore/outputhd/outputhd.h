@@ -10,6 +10,7 @@
 #include "vyrcore/kernel/startup/startup.h"
 
 class VyrView;
+class VyrDisplay;
 class VyrSoundManager;
 struct VyrInteractionEvent;
 
@@ -35,6 +36,8 @@ public:
     enumOK DestroySoundManager();
     int GetViewCount() const { return m_ViewCount; }
     int GetDisplayCount() const { return m_ViewCount; }  // every view has one display
+    // The display of view `index`; an index outside the list is an assertion and null.
+    VyrDisplay* GetDisplay(int index);
     VyrSoundManager* GetSoundManager() const { return m_pSoundManager; }
 
 protected:
