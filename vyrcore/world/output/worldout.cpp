@@ -9,6 +9,7 @@
 #include "vyrcore/frametbl/frametbl.h"
 #include "vyrcore/outputhd/outputhd.h"
 #include "vyrcore/resmanag/resmanag.h"
+#include "vyrcore/soundman/soundman.h"
 #include "vyrcore/varlist/varlist.h"
 #include "vyrcore/world/world.h"
 
@@ -75,9 +76,8 @@ enumOK VyrWorld::InterpretOutputCommand(VyrScriptEngine* pEngine, const char* pC
     return OK;
 }
 
-// The sound commands. They act on the output handler's sound manager; without one (and the
-// output handler has none until a sound manager is configured) each checks its arguments and
-// does nothing.
+// The sound commands. They act on the output handler's sound manager; without one each checks
+// its arguments and does nothing. A sound manager's failures are not reported here.
 enumOK VyrWorld::InterpretSoundCommand(VyrScriptEngine* pEngine, const char* pCommand, int& bHandled)
 {
     struct Form {
@@ -101,13 +101,50 @@ enumOK VyrWorld::InterpretSoundCommand(VyrScriptEngine* pEngine, const char* pCo
         VyrOutputHandler* pHandler = VyrGetOutputHandler();
         VyrSoundManager* pSound = pHandler ? pHandler->GetSoundManager() : nullptr;
         if (Is(pCommand, "ISSOUNDPLAYING")) {
-            // No sound manager: nothing is playing.
+            unsigned id = unsigned(pEngine->GetTokenInt(2));
+            int playing = (id != 0 && pSound) ? pSound->IsSoundPlaying(id) : 0;
             if (pEngine->GetVariableList())
-                pEngine->GetVariableList()->SetVariable(pEngine->GetToken(1), 0);
+                pEngine->GetVariableList()->SetVariable(pEngine->GetToken(1), playing);
+            return OK;
         }
-        // The calls on the sound manager (OutputSound, StopSound, IsSoundPlaying, the volume,
-        // panning and frequency setters) are made here once the sound module provides it.
-        (void)pSound;
+        if (!pSound)
+            return OK;
+        if (Is(pCommand, "STOPSOUNDALL")) {
+            pSound->StopAllSounds();
+            return OK;
+        }
+        if (Is(pCommand, "STOPSOUND")) {
+            if (count == 1)
+                pSound->StopAllStaticSounds();
+            else if (unsigned id = unsigned(pEngine->GetTokenInt(1)))
+                pSound->StopSound(id);
+            return OK;
+        }
+        if (Is(pCommand, "PLAYSOUNDFILE")) {
+            // Flag 2 marks the request as the script's; the managers play it like any file.
+            if (AudioEnabled && MusicEnabled)
+                pSound->OutputSound(pEngine->GetTokenString(1), 0, count > 2 ? pEngine->GetTokenInt(2) : 0,
+                                    VYR_SOUNDFLAG_STREAM, 128);
+            return OK;
+        }
+        unsigned id = unsigned(pEngine->GetTokenInt(1));
+        if (id == 0)
+            return OK;
+        if (Is(pCommand, "PLAYSOUND")) {
+            if (AudioEnabled && pSound->IsSoundPlaying(id) != 1)
+                pSound->OutputSound(m_pResourceManager, id, 0, count > 2 ? pEngine->GetTokenInt(2) : 0,
+                                    VYR_SOUNDFLAG_NONE, 128);
+        } else if (Is(pCommand, "LOOPSOUND")) {
+            if (AudioEnabled && MusicEnabled)
+                pSound->OutputSound(m_pResourceManager, id, 0, count > 2 ? pEngine->GetTokenInt(2) : 0,
+                                    VYR_SOUNDFLAG_LOOP, 128);
+        } else if (Is(pCommand, "SETSOUNDVOLUME")) {
+            pSound->SetSoundVolume(id, pEngine->GetTokenInt(2));
+        } else if (Is(pCommand, "SETSOUNDPANNING")) {
+            pSound->SetSoundPan(id, pEngine->GetTokenInt(2));
+        } else if (Is(pCommand, "SETSOUNDFREQUENCY")) {
+            pSound->SetSoundFrequency(id, pEngine->GetTokenInt(2));
+        }
         return OK;
     }
     return OK;
