@@ -46,11 +46,15 @@ public:
     uint32_t GetMilliseconds() override { return uint32_t(m_Us / 1000u); }
     uint64_t GetMicroseconds() override { return m_Us; }
     void Advance(uint32_t ms) { m_Us += uint64_t(ms) * 1000u; }
+    // The engine's sleeps pass manual time instead of real time; SleptMs adds them up.
+    void Sleep(uint32_t ms) override { Advance(ms); m_SleptMs += ms; }
+    uint64_t SleptMs() const { return m_SleptMs; }
     void AdvanceUs(uint64_t us) { m_Us += us; }
     void Set(uint32_t ms) { m_Us = uint64_t(ms) * 1000u; }
 
 private:
     uint64_t m_Us;
+    uint64_t m_SleptMs = 0;
     VyrPlatformClock* m_pPrevious;
 };
 

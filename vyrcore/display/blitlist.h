@@ -36,8 +36,9 @@ public:
     // A node that cannot be allocated makes the list full instead.
     void Merge(const VyrRect& rect);
     // Clamps every rectangle to the buffer (sizeX x sizeY), drops what is empty or covered,
-    // cuts the rest into disjoint rectangles with the same union, and switches to full when
-    // their area adds up to more than the buffer. Nothing while the list is full.
+    // cuts overlapping rectangles apart keeping their union (a narrow band that crosses a
+    // wider, shorter one is left to be copied twice), and switches to full when their areas
+    // add up to more than the buffer. Nothing while the list is full.
     void Contract(int sizeX, int sizeY);
     // The whole buffer is to be copied; the rectangles no longer matter.
     void Fill() { m_IsFull = 1; }

@@ -45,9 +45,14 @@ public:
     virtual ~VyrPlatformClock() {}
     virtual uint32_t GetMilliseconds() = 0;  // tick count, wraps after 49.7 days
     virtual uint64_t GetMicroseconds() = 0;  // monotonic microsecond counter
+    // Gives the processor away for about ms milliseconds (the system clock sleeps; a manual
+    // clock of the tests advances its time instead).
+    virtual void Sleep(uint32_t ms);
 };
 VYR_EXPORT uint32_t VyrPlatformGetMilliseconds();
 VYR_EXPORT uint64_t VyrPlatformGetMicroseconds();
+// The play loop between cycles when nothing is due: sleeps through the installed clock.
+VYR_EXPORT void VyrPlatformSleep(uint32_t ms);
 // Installs a clock (null: the system clock again); returns the clock that was installed.
 VYR_EXPORT VyrPlatformClock* VyrPlatformSetClock(VyrPlatformClock* pClock);
 

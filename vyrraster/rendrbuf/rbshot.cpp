@@ -1,6 +1,7 @@
 // rbshot.cpp -- VyrRenderBuffer::ScreenShot: the buffer (every divisor-th pixel) packed as an
-// uncompressed 8-bit BMP file image with the buffer's palette. Builds on rendrbuf.h and the
-// palette record of vyrraster/bitmap.
+// uncompressed 8-bit BMP file image with the buffer's palette, and the screenshot files that
+// displays and the game host write from it. Builds on rendrbuf.h, the palette record of
+// vyrraster/bitmap, the configuration (GamePath) and the path helpers of vyrcore.
 //
 // Layout: 14-byte file header ("BM", total size, two reserved zeros, pixel offset), 40-byte
 // info header, one blue-green-red-0 entry per palette colour, then the rows bottom-up, each
@@ -8,10 +9,13 @@
 // memory order, so the picture stands upright in any reader.
 #include "vyrraster/rendrbuf/rendrbuf.h"
 
+#include "vyrcore/environ/environ.h"
 #include "vyrcore/error/report.h"
+#include "vyrcore/utils/paths.h"
 #include "vyrraster/bitmap/bitmap.h"
 
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -92,4 +96,52 @@ void* VyrRenderBuffer::ScreenShot(int& size, int divisor)
     }
     size = int(total);
     return pImage;
+}
+
+enumOK VyrRenderBuffer::WriteScreenShot(const char* pPath)
+{
+    if (!pPath)
+        return NOT_OK;
+    int size = 0;
+    void* pImage = ScreenShot(size, 1);
+    if (!VYR_ASSERT_MSG(pImage != nullptr, "Screenshot function failed in VyrRenderBuffer"))
+        return NOT_OK;
+    FILE* f = fopen(pPath, "wb");
+    bool bWritten = f && fwrite(pImage, 1, size_t(size), f) == size_t(size);
+    if (f && fclose(f) != 0)
+        bWritten = false;
+    free(pImage);
+    if (!bWritten) {
+        VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_ERROR, "Cannot open screenshot file '%s' for writing", pPath);
+        return NOT_OK;
+    }
+    return OK;
+}
+
+enumOK VyrRenderBuffer::WriteNextScreenShot(char* pChosen, int ChosenLen)
+{
+    if (pChosen && ChosenLen > 0)
+        pChosen[0] = 0;
+    VyrEnvironment* pEnv = VyrGetEnvironment();
+    const char* pDir = pEnv ? pEnv->Search("GamePath", ".") : ".";
+    for (int n = 1; n <= 9999; n++) {
+        char name[32];
+        snprintf(name, sizeof(name), "scrn%04d.bmp", n);
+        char* pPath = VyrMakeValidPathname(pDir, name, ".bmp");
+        if (!pPath)
+            return NOT_OK;
+        FILE* f = fopen(pPath, "rb");
+        if (f) {
+            fclose(f);
+            free(pPath);
+            continue;
+        }
+        enumOK result = WriteScreenShot(pPath);
+        if (result == OK && pChosen && ChosenLen > 0)
+            snprintf(pChosen, size_t(ChosenLen), "%s", pPath);
+        free(pPath);
+        return result;
+    }
+    VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_ERROR, "Cannot open screenshot file '%s' for writing", "scrn9999.bmp");
+    return NOT_OK;
 }

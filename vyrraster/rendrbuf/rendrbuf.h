@@ -105,6 +105,13 @@ public:
     // A BMP file image (malloc'ed, the caller frees it with free()) of every divisor-th pixel;
     // null without a palette or for a divisor other than 1, 2, 4 or 5.
     void* ScreenShot(int& size, int divisor);
+    // ScreenShot(size, 1) written to the file pPath. NOT_OK with a report when the picture
+    // cannot be made or the file cannot be written.
+    enumOK WriteScreenShot(const char* pPath);
+    // A display's screenshot (the F7 key): written as the first free "scrn0001.bmp",
+    // "scrn0002.bmp", ... in the folder "GamePath" names (default "."). The chosen name goes to
+    // pChosen when given (ChosenLen bytes).
+    enumOK WriteNextScreenShot(char* pChosen = nullptr, int ChosenLen = 0);
 
 private:
     void Clear();

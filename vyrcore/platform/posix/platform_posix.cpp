@@ -214,6 +214,21 @@ uint32_t VyrPlatformGetMilliseconds() { return static_pClock->GetMilliseconds();
 
 uint64_t VyrPlatformGetMicroseconds() { return static_pClock->GetMicroseconds(); }
 
+void VyrPlatformClock::Sleep(uint32_t ms)
+{
+    struct timespec ts;
+    ts.tv_sec = time_t(ms / 1000u);
+    ts.tv_nsec = long(ms % 1000u) * 1000000L;
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+void VyrPlatformSleep(uint32_t ms)
+{
+    if (ms)
+        static_pClock->Sleep(ms);
+}
+
 VyrPlatformClock* VyrPlatformSetClock(VyrPlatformClock* pClock)
 {
     VyrPlatformClock* pOld = static_pClock;
