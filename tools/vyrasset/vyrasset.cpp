@@ -1,5 +1,6 @@
 // vyrasset.cpp -- the asset converter's command line: parses the commands and options and hands
 // the work to the converters of tools/assetlib.
+#include "tools/assetlib/animrec.h"
 #include "tools/assetlib/convert.h"
 
 #include <errno.h>
@@ -33,6 +34,10 @@ static const char* const kUsage =
     "  png INPUT OUTPUT.png     a bitmap record (with --palette FILE unless it has its own\n"
     "                           colours) or a screenshot BMP back to a PNG; transparent pixels\n"
     "                           become transparent\n"
+    "  frametable SOURCE OUTPUT frame table record from its text description\n"
+    "  overlay SOURCE OUTPUT    overlay record from its text description\n"
+    "  dump FILE                a frame table, overlay, palette, bitmap or font record as\n"
+    "                           text (frame tables and overlays in their source form)\n"
     "\n"
     "Exit status: 0 on success, 1 on bad input, 2 on a bad command line.\n";
 
@@ -212,6 +217,48 @@ int Png(Args& a)
     return 0;
 }
 
+// frametable / overlay SOURCE OUTPUT: text description to record.
+int Animation(const std::string& command, Args& a)
+{
+    std::string error;
+    VyrBytes text, record;
+    const std::string& in = a.Positional[0];
+    if (!VyrReadFile(in, text, error))
+        return Fail(error);
+    std::string source(text.begin(), text.end());
+    size_t count = 0;
+    if (command == "frametable") {
+        VyrFTblSource ftbl;
+        if (!VyrParseFrameTable(source, in, ftbl, error))
+            return Fail(error);
+        record = VyrWriteFrameTable(ftbl);
+        count = ftbl.States.size();
+    } else {
+        VyrOverlaySource ovl;
+        if (!VyrParseOverlay(source, in, ovl, error))
+            return Fail(error);
+        record = VyrWriteOverlay(ovl);
+        count = ovl.Objects.size();
+    }
+    if (!VyrWriteFile(a.Positional[1], record, error))
+        return Fail(error);
+    printf("%s: %s of %zu %s, %zu bytes\n", a.Positional[1].c_str(), command == "overlay" ? "overlay" : "frame table",
+           count, command == "overlay" ? "objects" : "states", record.size());
+    return 0;
+}
+
+int Dump(Args& a)
+{
+    std::string error, text;
+    VyrBytes data;
+    if (!VyrReadFile(a.Positional[0], data, error))
+        return Fail(error);
+    if (!VyrDumpRecord(data, text, error))
+        return Fail(a.Positional[0] + ": " + error);
+    fputs(text.c_str(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -249,7 +296,10 @@ int main(int argc, char** argv)
         }
         a.Positional.push_back(arg);
     }
-    if (command != "palette" && command != "bitmap" && command != "font" && command != "png")
+    if (command == "dump")
+        return a.Positional.size() == 1 ? Dump(a) : Usage("dump takes one record file");
+    if (command != "palette" && command != "bitmap" && command != "font" && command != "png" &&
+        command != "frametable" && command != "overlay")
         return Usage("unknown command '" + command + "'");
     if (a.Positional.size() != 2)
         return Usage(command + " takes an input and an output file");
@@ -259,5 +309,7 @@ int main(int argc, char** argv)
         return Bitmap(a);
     if (command == "font")
         return Font(a);
+    if (command == "frametable" || command == "overlay")
+        return Animation(command, a);
     return Png(a);
 }
