@@ -85,7 +85,8 @@ enumOK VyrSoundClass::GetFormat(const void* pImage, uint32_t imageLen, VyrWaveFo
         dataLen = available;
     }
     const uint64_t implied = dataStart + dataLen;
-    if (implied != len)
+    // The pad byte after an odd data chunk belongs to the image.
+    if (implied != len && !(dataLen & 1 && implied + 1 == len))
         VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING,
                    "WARNING: invalid image size (%d) in wave file, fixing it! (-> %d byte)", int(len), int(implied));
 

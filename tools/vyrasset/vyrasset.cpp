@@ -1,5 +1,6 @@
 // vyrasset.cpp -- the asset converter's command line: parses the commands and options and hands
-// the work to the converters of tools/assetlib.
+// the work to the converters of tools/assetlib and sound/sndutil.
+#include "sound/sndutil/sndconv.h"
 #include "tools/assetlib/animrec.h"
 #include "tools/assetlib/convert.h"
 
@@ -38,6 +39,12 @@ static const char* const kUsage =
     "  overlay SOURCE OUTPUT    overlay record from its text description\n"
     "  dump FILE                a frame table, overlay, palette, bitmap or font record as\n"
     "                           text (frame tables and overlays in their source form)\n"
+    "  wave INPUT.wav OUTPUT    a wave the engine plays (PCM, mono or stereo) from a WAV file\n"
+    "                           of PCM (8 to 32 bits) or floating point, 1 to 8 channels\n"
+    "      --rate N             output rate in Hz, 1000..192000 (default: the file's own)\n"
+    "      --bits N             8 or 16 (default 16)\n"
+    "      --channels N         1 or 2 (default: the file's own, more become 2)\n"
+    "  midi INPUT.mid OUTPUT    a MIDI stream (\"MIDS\") from a standard MIDI file, format 0 or 1\n"
     "\n"
     "Exit status: 0 on success, 1 on bad input, 2 on a bad command line.\n";
 
@@ -259,6 +266,52 @@ int Dump(Args& a)
     return 0;
 }
 
+int Wave(Args& a)
+{
+    VyrWaveConvertOptions options;
+    if (a.Values.count("rate") && !ParseInt(a.Values["rate"], 1000, 192000, options.m_Rate))
+        return Usage("--rate takes a rate from 1000 to 192000 Hz");
+    if (a.Values.count("bits") && (!ParseInt(a.Values["bits"], 8, 16, options.m_Bits) || options.m_Bits % 8))
+        return Usage("--bits is 8 or 16");
+    if (a.Values.count("channels") && !ParseInt(a.Values["channels"], 1, 2, options.m_Channels))
+        return Usage("--channels is 1 or 2");
+    std::string error, image;
+    VyrBytes data;
+    VyrWaveConvertInfo info;
+    const std::string& in = a.Positional[0];
+    if (!VyrReadFile(in, data, error))
+        return Fail(error);
+    if (!VyrConvertWave(data.data(), data.size(), options, image, error, &info))
+        return Fail(in + ": " + error);
+    if (info.m_DataCut)
+        fprintf(stderr, "vyrasset: warning: %s: the data chunk claims more than the file holds; the %u frames present "
+                "were converted\n", in.c_str(), info.m_InFrames);
+    if (!VyrWriteFile(a.Positional[1], VyrBytes(image.begin(), image.end()), error))
+        return Fail(error);
+    printf("%s: %d-bit %s %d Hz, %u frames (from %d-bit%s, %d channel%s, %d Hz)\n", a.Positional[1].c_str(),
+           info.m_OutBits, info.m_OutChannels == 1 ? "mono" : "stereo", info.m_OutRate, info.m_OutFrames, info.m_InBits,
+           info.m_InFloat ? " float" : "", info.m_InChannels, info.m_InChannels == 1 ? "" : "s", info.m_InRate);
+    return 0;
+}
+
+int Midi(Args& a)
+{
+    std::string error, image;
+    VyrBytes data;
+    VyrMidiConvertInfo info;
+    const std::string& in = a.Positional[0];
+    if (!VyrReadFile(in, data, error))
+        return Fail(error);
+    if (!VyrConvertMidiFile(data.data(), data.size(), image, error, &info))
+        return Fail(in + ": " + error);
+    if (!VyrWriteFile(a.Positional[1], VyrBytes(image.begin(), image.end()), error))
+        return Fail(error);
+    printf("%s: MIDI stream of %u events, %u ticks (format %d, %d track%s, division 0x%04X)\n",
+           a.Positional[1].c_str(), info.m_Events, info.m_EndTick, info.m_Format, info.m_Tracks,
+           info.m_Tracks == 1 ? "" : "s", info.m_Division);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -270,7 +323,8 @@ int main(int argc, char** argv)
         fputs(kUsage, stdout);
         return 0;
     }
-    static const char* const kValueOptions[] = {"colors", "palette", "key", "encoding", "alpha", "size", "first", "last"};
+    static const char* const kValueOptions[] = {"colors", "palette", "key", "encoding", "alpha", "size", "first", "last",
+                                               "rate", "bits", "channels"};
     Args a;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
@@ -299,7 +353,7 @@ int main(int argc, char** argv)
     if (command == "dump")
         return a.Positional.size() == 1 ? Dump(a) : Usage("dump takes one record file");
     if (command != "palette" && command != "bitmap" && command != "font" && command != "png" &&
-        command != "frametable" && command != "overlay")
+        command != "frametable" && command != "overlay" && command != "wave" && command != "midi")
         return Usage("unknown command '" + command + "'");
     if (a.Positional.size() != 2)
         return Usage(command + " takes an input and an output file");
@@ -311,5 +365,9 @@ int main(int argc, char** argv)
         return Font(a);
     if (command == "frametable" || command == "overlay")
         return Animation(command, a);
+    if (command == "wave")
+        return Wave(a);
+    if (command == "midi")
+        return Midi(a);
     return Png(a);
 }
