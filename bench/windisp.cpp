@@ -60,20 +60,23 @@ struct Bench {
     VyrPresentSource Source() const { return VyrPresentSource{Pixels.data(), W, W, H}; }
 };
 
-void BM_PresentFullFrame_Vyr(benchmark::State& state)
+// The window layer's own presentation of picture pixels x1 ... x2, y1 ... y2 at a scale.
+void PresentVyr(benchmark::State& state, int scale, int x1, int y1, int x2, int y2)
 {
-    Bench b(1);
+    Bench b(scale);
     if (!b.bReady) {
         state.SkipWithError("no SDL window");
         return;
     }
     for (auto _ : state) {
         b.Window.BeginFrame();
-        b.Window.Copy(b.Source(), 0, 0, W - 1, H - 1, 0, 0);
+        b.Window.Copy(b.Source(), x1, y1, x2, y2, 0, 0);
         b.Window.EndFrame();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * W * H);
+    state.SetBytesProcessed(int64_t(state.iterations()) * (x2 - x1 + 1) * (y2 - y1 + 1));
 }
+
+void BM_PresentFullFrame_Vyr(benchmark::State& state) { PresentVyr(state, 1, 0, 0, W - 1, H - 1); }
 BENCHMARK(BM_PresentFullFrame_Vyr);
 
 void BM_PresentFullFrame_SdlBlit8To32(benchmark::State& state)
@@ -92,20 +95,7 @@ void BM_PresentFullFrame_SdlBlit8To32(benchmark::State& state)
 }
 BENCHMARK(BM_PresentFullFrame_SdlBlit8To32);
 
-void BM_PresentFullFrameScale2_Vyr(benchmark::State& state)
-{
-    Bench b(2);
-    if (!b.bReady) {
-        state.SkipWithError("no SDL window");
-        return;
-    }
-    for (auto _ : state) {
-        b.Window.BeginFrame();
-        b.Window.Copy(b.Source(), 0, 0, W - 1, H - 1, 0, 0);
-        b.Window.EndFrame();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * W * H);
-}
+void BM_PresentFullFrameScale2_Vyr(benchmark::State& state) { PresentVyr(state, 2, 0, 0, W - 1, H - 1); }
 BENCHMARK(BM_PresentFullFrameScale2_Vyr);
 
 // SDL cannot scale from an 8-bit surface: it converts first, then stretches.
@@ -128,20 +118,7 @@ void BM_PresentFullFrameScale2_SdlBlitThenScale(benchmark::State& state)
 BENCHMARK(BM_PresentFullFrameScale2_SdlBlitThenScale);
 
 // One 32x32 dirty rectangle: a small fraction of the full frame above.
-void BM_PresentSmallDirtyRect_Vyr(benchmark::State& state)
-{
-    Bench b(1);
-    if (!b.bReady) {
-        state.SkipWithError("no SDL window");
-        return;
-    }
-    for (auto _ : state) {
-        b.Window.BeginFrame();
-        b.Window.Copy(b.Source(), 300, 200, 331, 231, 0, 0);
-        b.Window.EndFrame();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * 32 * 32);
-}
+void BM_PresentSmallDirtyRect_Vyr(benchmark::State& state) { PresentVyr(state, 1, 300, 200, 331, 231); }
 BENCHMARK(BM_PresentSmallDirtyRect_Vyr);
 
 }  // namespace

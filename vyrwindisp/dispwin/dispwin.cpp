@@ -190,6 +190,15 @@ int VyrDisplayWindows::WindowToBuffer(int x, int y, int& bx, int& by)
     return lx >= 0 && ly >= 0 && lx < m_pWindow->GetLogicalX() && ly < m_pWindow->GetLogicalY();
 }
 
+void VyrDisplayWindows::ForgetMouse()
+{
+    m_MouseX = m_MouseY = -100;
+    if (m_bMouseCaptured) {
+        SDL_CaptureMouse(SDL_FALSE);
+        m_bMouseCaptured = 0;
+    }
+}
+
 void VyrDisplayWindows::SendMouseEvent(int type, int x, int y, int button)
 {
     int bx, by;
@@ -224,11 +233,7 @@ enumOK VyrDisplayWindows::ProcessEvent(void* pSystemEvent)
                 SDL_ShowCursor(SDL_ENABLE);
                 m_bCursorHidden = 0;
             }
-            m_MouseX = m_MouseY = -100;
-            if (m_bMouseCaptured) {
-                SDL_CaptureMouse(SDL_FALSE);
-                m_bMouseCaptured = 0;
-            }
+            ForgetMouse();
             return OK;
         case SDL_WINDOWEVENT_EXPOSED:
             m_bBordersDirty = 1;
@@ -270,11 +275,7 @@ enumOK VyrDisplayWindows::ProcessEvent(void* pSystemEvent)
                 }
             }
         } else {
-            m_MouseX = m_MouseY = -100;
-            if (m_bMouseCaptured) {
-                SDL_CaptureMouse(SDL_FALSE);
-                m_bMouseCaptured = 0;
-            }
+            ForgetMouse();
         }
         return OK;
     }

@@ -76,6 +76,8 @@ protected:
     // Sends one event through the display's and the view's filters.
     void SendEvent(int type, int data1, int data2, int data3);
     void SendMouseEvent(int type, int x, int y, int button);
+    // The pointer is outside: position -100, -100, the capture released.
+    void ForgetMouse();
 
     VyrSdlWindow* m_pWindow;      // the window and its surface (m_hWnd, m_hDC)
     VyrRgbPalette* m_pRgbPalette;  // the display's palette
