@@ -90,19 +90,20 @@ void VyrWaveVoice::Mix(int32_t* pAccum, int frames, VyrSoundMixer* pMixer)
             m_Position %= end;
         }
         const uint32_t index = uint32_t(m_Position >> 32);
-        const int32_t frac = int32_t((m_Position >> 16) & 0xFFFF);
+        // 15 bits of fraction: a full-scale step (65535) times it stays inside 32 bits.
+        const int32_t frac = int32_t((m_Position >> 17) & 0x7FFF);
         uint32_t next = index + 1;
         if (next >= m_FrameCount)
             next = m_Loop ? 0 : index;
         int32_t left, right;
         if (m_Channels == 1) {
             const int32_t s0 = m_pSamples[index];
-            left = right = s0 + (((m_pSamples[next] - s0) * frac) >> 16);
+            left = right = s0 + (((m_pSamples[next] - s0) * frac) >> 15);
         } else {
             const int32_t l0 = m_pSamples[2 * index];
             const int32_t r0 = m_pSamples[2 * index + 1];
-            left = l0 + (((m_pSamples[2 * next] - l0) * frac) >> 16);
-            right = r0 + (((m_pSamples[2 * next + 1] - r0) * frac) >> 16);
+            left = l0 + (((m_pSamples[2 * next] - l0) * frac) >> 15);
+            right = r0 + (((m_pSamples[2 * next + 1] - r0) * frac) >> 15);
         }
         pAccum[2 * i] += int32_t((left * gainL) >> 16);
         pAccum[2 * i + 1] += int32_t((right * gainR) >> 16);

@@ -98,6 +98,16 @@ TEST(VyrSoundMixer, FrequencyLoopingAndTheEnd)
         EXPECT_EQ((i % 8) * 100, out[2 * i]) << "frame " << i;
     EXPECT_EQ(1, slow.voice.IsPlaying());
     EXPECT_EQ(22050, slow.voice.GetFrequency());
+
+    // Between full-scale opposite samples, quarter steps land on quarter values (no overflow
+    // of the interpolation).
+    Voice swing(VyrWriteWaveImage(1, 22050, 16, std::string("\x00\x80\xFF\x7F", 4)), 88200);
+    int32_t accum[2 * 4] = {0};
+    swing.voice.Mix(accum, 4, nullptr);
+    EXPECT_EQ(-32768, accum[0]);
+    EXPECT_NEAR(-16384, accum[2], 2);
+    EXPECT_NEAR(0, accum[4], 2);
+    EXPECT_NEAR(16383, accum[6], 2);
 }
 
 TEST(VyrSoundMixer, ClipsInsteadOfWrapping)

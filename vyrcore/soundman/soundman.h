@@ -102,6 +102,7 @@ public:
 
     // Output handler, once after construction: opens the device. Base: makes the callback
     // ring, OK. Pair: Destroy.
+    using VyrEngineObject::Create;
     virtual enumOK Create(VyrSoundManagerCreateStruct* pCreateStruct);
     // Output handler's InputFilter, last of its stages. Base: NOT_OK (never consumes).
     using VyrEngineObject::InputFilter;
