@@ -39,6 +39,8 @@ VyrSoundManagerDirectX::VyrSoundManagerDirectX()
       m_SynthInUse(0),
       m_DroppedReported(0)
 {
+    // The audio thread is the plug-in's own; the engine's objects are called from one thread.
+    VYR_ASSERT_MSG(!VyrIsKernelMultiThreaded(), "!VyrKernel::IsMultiThreaded()");
     VYR_TRACE(0, "this=%p.\n", static_cast<void*>(this));
 }
 

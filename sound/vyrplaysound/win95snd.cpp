@@ -14,6 +14,8 @@ VYR_IMPLEMENT_CLASS(VyrSoundManagerWin95, VyrSoundManager, "SoundMan95")
 
 VyrSoundManagerWin95::VyrSoundManagerWin95() : m_pMixer(nullptr), m_pVoice(nullptr)
 {
+    // The audio thread is the plug-in's own; the engine's objects are called from one thread.
+    VYR_ASSERT_MSG(!VyrIsKernelMultiThreaded(), "!VyrKernel::IsMultiThreaded()");
     VYR_TRACE(0, "this=%p.\n", static_cast<void*>(this));
 }
 

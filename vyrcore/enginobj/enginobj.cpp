@@ -114,6 +114,8 @@ void VyrSetKernelRunning(int bRunning) { static_bKernelRunning = bRunning ? 1 : 
 
 const char* VyrGetApplicationName() { return static_ApplicationName; }
 
+int VyrIsKernelMultiThreaded() { return 0; }
+
 void VyrSetApplicationName(const char* pName)
 {
     snprintf(static_ApplicationName, sizeof(static_ApplicationName), "%s", pName ? pName : "");

@@ -82,6 +82,9 @@ VYR_EXPORT void VyrSetKernelRunning(int bRunning);
 // "" while no kernel runs. The setter copies the text (at most 255 characters); null clears it.
 VYR_EXPORT const char* VyrGetApplicationName();
 VYR_EXPORT void VyrSetApplicationName(const char* pName);
+// Whether engine objects may be called from more than one thread: never, the engine runs on one
+// (VyrKernel::IsMultiThreaded answers the same). Plug-ins that run threads of their own assert it.
+VYR_EXPORT int VyrIsKernelMultiThreaded();
 
 // The end of every owned service and engine object: Destroy(), delete, and the owner's pointer
 // nulled. Returns what Destroy() answered (OK when there was nothing to destroy).

@@ -65,7 +65,7 @@ public:
     VyrInstanceInfo* GetInstanceInfo() const { return m_pInstanceInfo; }
     int GetExitFlag();
     void SetExitFlag(int bFlag);
-    static int IsMultiThreaded() { return 0; }
+    static int IsMultiThreaded() { return VyrIsKernelMultiThreaded(); }
 
     // Head of the world list. Worlds are created by the kernel script's CREATEWORLD (or by
     // the game) and linked in at the head.
