@@ -459,8 +459,10 @@ TEST(ScriptDebugger, FoundByClassNameAndToldEverything)
         EXPECT_EQ(owner.All(), "[1 ]\n");  // errors went to the debugger, not to the print line
 
         pDebugger->Errors.clear();
+        pDebugger->Steps = 0;
         EXPECT_EQ(owner.Run("B"), 1);
         EXPECT_EQ(pDebugger->Errors, (std::vector<std::string>{"single stepping breakpoint", "single stepping breakpoint"}));
+        EXPECT_EQ(pDebugger->Steps, 4);  // once per command: behind DEBUGBREAK only as the breakpoint
 
         // The global flag stops every engine that has not said NEVERBREAK.
         TestOwner other;

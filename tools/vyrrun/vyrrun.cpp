@@ -1,12 +1,14 @@
 // vyrrun.cpp -- the game host. It hands its command line to the engine (VyrStartup, console
 // form), runs the play loop, shuts the engine down and tells where the logs were written.
 // Options of its own come before "--"; everything after "--" goes to the engine unchanged:
-//   vyrrun [--cycles N] [--ms N] [--script FILE] [--events FILE] [--architecture] [--help]
-//          [--] [engine arguments...]
+//   vyrrun [--cycles N] [--ms N] [--script FILE] [--events FILE] [--break SCRIPT:LINE]
+//          [--watch NAME] [--architecture] [--help] [--] [engine arguments...]
 // The host's kernel script creates one world, so "vyrrun game.wad" runs the game in the
 // archive; --script replaces that kernel script by a file. With --cycles, --ms or --events the
 // host runs the cycles itself (stopping early, feeding the input events of the file at their
-// cycles), so a game can run headless in scripts and tests.
+// cycles), so a game can run headless in scripts and tests. --break and --watch hand script
+// breakpoints and watched variables to the script debugger (through the process environment,
+// which the debugger plug-in reads when it starts).
 // Builds on the startup interface, the kernel, the worlds and the input event records.
 #include "vyrcore/debug/debug.h"
 #include "vyrcore/display/event.h"
@@ -53,6 +55,10 @@ void Usage(FILE* f)
             "  --ms N          stop after at most N milliseconds of play\n"
             "  --script FILE   use FILE as the kernel script (default: create one world)\n"
             "  --events FILE   feed the input events of FILE to the worlds (see below)\n"
+            "  --break SCRIPT:LINE  stop the script debugger at LINE (1 is the first) of a script:\n"
+            "                  SCRIPT is its file, its name (BEGIN name;) or its resource ID\n"
+            "  --watch NAME    show variable NAME whenever the script debugger stops\n"
+            "                  (without a screen every stop is written to the error log)\n"
             "  --architecture  write the machine's type sizes and byte order to the logs\n"
             "  --help          show this text\n"
             "\n"
@@ -133,6 +139,22 @@ bool ParseKey(const std::string& text, int32_t& key)
         return true;
     }
     return ParseInt(text, key) && key >= 0;
+}
+
+// SCRIPT:LINE with a line from 1 on.
+bool IsBreakpoint(const char* pText)
+{
+    const char* pColon = strrchr(pText, ':');
+    unsigned long line = 0;
+    return pColon && pColon != pText && ParseCount(pColon + 1, line) && line >= 1 && line <= 0x7FFFFFFFul;
+}
+
+// Appends an item to a comma-separated list in the process environment.
+void AppendEnvironmentList(const char* pName, const char* pItem)
+{
+    const char* pOld = getenv(pName);
+    std::string value = pOld && *pOld ? std::string(pOld) + "," + pItem : std::string(pItem);
+    setenv(pName, value.c_str(), 1);
 }
 
 // Reads an events file; false with a message naming the file and line.
@@ -300,6 +322,18 @@ int main(int argc, char** argv)
                 return 2;
             }
             (pArg[2] == 's' ? pScriptFile : pEventsFile) = argv[++i];
+        } else if (strcmp(pArg, "--break") == 0) {
+            if (i + 1 >= argc || !IsBreakpoint(argv[i + 1])) {
+                fprintf(stderr, "vyrrun: --break needs SCRIPT:LINE (LINE from 1 on), got '%s'\n", i + 1 < argc ? argv[i + 1] : "");
+                return 2;
+            }
+            AppendEnvironmentList("VYR_SCRIPT_BREAKPOINTS", argv[++i]);
+        } else if (strcmp(pArg, "--watch") == 0) {
+            if (i + 1 >= argc || !*argv[i + 1]) {
+                fprintf(stderr, "vyrrun: --watch needs a variable name\n");
+                return 2;
+            }
+            AppendEnvironmentList("VYR_SCRIPT_WATCH", argv[++i]);
         } else if (strcmp(pArg, "--cycles") == 0 || strcmp(pArg, "--ms") == 0) {
             bool bIsCycles = pArg[2] == 'c';
             unsigned long value = 0;

@@ -120,6 +120,12 @@ public:
     VyrScriptMessageQueue* GetMessageQueue() const { return pMessageQueue; }
 
     // --- what the debugger reads ---
+    // The debugger relies on these, at each SingleStep: one call per command, made after the
+    // command was read and before it runs (or at a script error, with ErrorMessage set);
+    // GetCurrent() is then the reading position just behind the command's ';' (breakpoints are
+    // text positions and lines); GetCallStackDepth() is the depth the command runs at (1 at the
+    // outermost level of a run; step over and step out compare it); GetScript() is the text
+    // the positions count in, unchanged while the script is loaded.
     const char* GetScript() const { return pScript; }
     const char* GetCurrent() const { return pCurrent; }
     // Where the token read last begins (its first character), null before the first token.

@@ -332,9 +332,11 @@ int VyrScriptEngine::NextCommand()
             UnwindRun();
             return 0;
         }
+        // The debugger sees each command once: a break flag hands it over as the breakpoint
+        // report, otherwise as a plain step.
         if (WeShouldBreak())
             ReportSyntaxError("single stepping breakpoint");
-        if (m_pDebugger)
+        else if (m_pDebugger)
             m_pDebugger->SingleStep(this);
         switch (InterpretCommand()) {
         case VYR_CMD_DONE:
