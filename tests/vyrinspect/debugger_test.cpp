@@ -332,6 +332,6 @@ TEST(ScriptDebugger, HeadlessStopsAreWrittenToTheLog)
     EXPECT_EQ(runner.Run("A"), 1);
     EXPECT_STREQ(runner.Vars.GetVariableValue("c", 0), "3");
     EXPECT_EQ(hook.Count("Script debugger: no screen (SDL video driver \"dummy\")"), 1) << hook.All();
-    EXPECT_EQ(hook.Count("Script debugger stop: division by zero  [Err] at line 3: b = 7 / 0;; watch: a = 1"), 1)
+    EXPECT_EQ(hook.Count("Script debugger stop: division by zero  [Err] at line 3: b = 7 / 0;  watch: a = 1"), 1)
         << hook.All();
 }

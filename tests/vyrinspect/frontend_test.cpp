@@ -142,7 +142,7 @@ TEST(Vyrrun, BreakAndWatchStopAHeadlessRun)
                           ":4 --watch a --cycles 1 -- " + ini + " >/dev/null 2>&1";
     EXPECT_EQ(system(command.c_str()), 0) << command;
     std::string log = ReadFileText(dir.File("errors.log"));
-    EXPECT_NE(log.find("Script debugger stop: User breakpoint  [KernelScript] at line 4: a += 1;; watch: a = 1"),
+    EXPECT_NE(log.find("Script debugger stop: User breakpoint  [KernelScript] at line 4: a += 1;  watch: a = 1"),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("Script debugger stop:", log.find("Script debugger stop:") + 1), std::string::npos) << log;

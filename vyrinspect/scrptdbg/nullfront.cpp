@@ -48,7 +48,7 @@ void VyrNullFrontEnd::ProcessMessages(int bWait)
     m_pDebugger->GetWatchLines(Watches);
     std::string WatchText;
     for (const std::string& Watch : Watches)
-        WatchText += (WatchText.empty() ? "; watch: " : ", ") + Watch;
+        WatchText += (WatchText.empty() ? "  watch: " : ", ") + Watch;
     VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_NOTICE, "Script debugger stop: %s%s%s",
                m_pDebugger->GetStatus().c_str(), Where.c_str(), WatchText.c_str());
     m_pDebugger->Go();
