@@ -23,6 +23,25 @@
 
 extern char** environ;
 
+// SDL's X11 video driver loads system libraries (X, D-Bus) that keep a few allocations until
+// the process ends, and unloads them first, so the leak checker cannot tell them by name: the
+// screenshot test leaves what it allocates on an X screen out of the leak check (the dummy
+// driver test checks the same front end with the leak check on).
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+struct NoLeakCheck {
+    NoLeakCheck()
+    {
+        if (__lsan_disable)
+            __lsan_disable();
+    }
+    ~NoLeakCheck()
+    {
+        if (__lsan_enable)
+            __lsan_enable();
+    }
+};
+
 namespace {
 
 VyrDebugFrontEnd* g_pImGui = nullptr;
@@ -170,11 +189,15 @@ public:
             close(fds[0]);
             return;
         }
-        char number[16] = {};
-        ssize_t n = read(fds[0], number, sizeof(number) - 1);
+        // Xvfb writes the number, then a line end, once it accepts connections; the pipe stays
+        // open until the line end is in (Xvfb gives up when it cannot write it).
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(fds[0]);
-        if (n > 0)
-            m_Display = std::string(":") + std::string(number, size_t(n)).substr(0, std::string(number).find('\n'));
+        if (c == '\n' && !number.empty())
+            m_Display = ":" + number;
     }
     ~Xvfb()
     {
@@ -197,6 +220,7 @@ TEST(DebuggerScreenshot, UnderXvfb)
     Xvfb server;
     if (server.Display().empty())
         GTEST_SKIP() << "Xvfb cannot start here (not installed, or no display free): no screenshot taken";
+    NoLeakCheck noLeakCheck;
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     ManualClock clock;  // message due times stand still in the picture

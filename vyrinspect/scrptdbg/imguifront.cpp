@@ -93,9 +93,9 @@ enumOK VyrImGuiFrontEnd::Open(VyrScriptDebugger* pDebugger)
     if (!m_pWindow)
         return Fail("SDL_CreateWindow");
     m_WindowID = SDL_GetWindowID(m_pWindow);
-    m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
-    if (!m_pRenderer)
-        m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, SDL_RENDERER_SOFTWARE);
+    // A few text windows need no graphics card: the software renderer works on every screen
+    // (and loads no GL driver into the game's process).
+    m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, SDL_RENDERER_SOFTWARE);
     if (!m_pRenderer)
         return Fail("SDL_CreateRenderer");
 
