@@ -138,6 +138,9 @@ TEST(ImGuiFrontEnd, DrawsUnderTheDummyDriverAndKeepsItsWindowsEvents)
         SDL_PushEvent(&close);
         Debugger()->VyrCallback(nullptr);
         EXPECT_TRUE(Debugger()->IsDialogOpen(VYR_DEBUGDLG_SCRIPTLIST));
+        SDL_Event kept = {};
+        EXPECT_EQ(SDL_PeepEvents(&kept, 1, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT), 1);  // still there for its owner
+        EXPECT_EQ(kept.window.windowID, SDL_GetWindowID(pOurs) + 100);
         close.window.windowID = SDL_GetWindowID(pOurs);
         SDL_PushEvent(&close);
         Debugger()->VyrCallback(nullptr);

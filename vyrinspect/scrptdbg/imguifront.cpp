@@ -1,8 +1,9 @@
 // imguifront.cpp -- the Dear ImGui front end: the four debugger windows as ImGui windows in one
 // SDL window of their own, drawn by ImGui's SDL2 platform and SDL renderer backends.
 // The game's windows keep their events: an event watch copies the events of this window (by
-// its SDL window ID) into a queue of its own, and only that queue is handled here. While an
-// engine is stopped, the stop loop waits for events instead of spinning.
+// its SDL window ID) into a queue of its own, only that queue is handled here, and only this
+// window's events leave SDL's queue. While an engine is stopped, the stop loop sleeps in SDL
+// until this window gets input, setting aside (and putting back) the game's events meanwhile.
 // Implemented: buttons, engine list selection, a click on a code line places the caret at the
 //   end of its first command (where Break sets the breakpoint), the current line highlighted
 //   and scrolled to stand 7 lines below the top, line numbers with breakpoint marks, status
@@ -56,6 +57,8 @@ public:
 
 private:
     static int SDLCALL EventWatch(void* pUser, SDL_Event* pEvent);
+    void TakeOwnEventsOffQueue(std::vector<SDL_Event>* pKept);
+    void WaitForOwnEvents();
     void DrawFrame(std::vector<Action>& Actions);
     void DrawCode(VyrDlgDebugScriptText* pCode, std::vector<Action>& Actions);
     void Carry(const std::vector<Action>& Actions);
@@ -151,51 +154,82 @@ void VyrImGuiFrontEnd::Close()
     m_pDebugger = nullptr;
 }
 
+// The window an event belongs to; 0 for events of no window.
+static Uint32 EventWindowID(const SDL_Event& Event)
+{
+    switch (Event.type) {
+    case SDL_WINDOWEVENT:
+        return Event.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        return Event.key.windowID;
+    case SDL_TEXTINPUT:
+        return Event.text.windowID;
+    case SDL_MOUSEMOTION:
+        return Event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return Event.button.windowID;
+    case SDL_MOUSEWHEEL:
+        return Event.wheel.windowID;
+    default:
+        return 0;
+    }
+}
+
 // Runs where SDL queues an event: keeps a copy of the events of the debugger's window.
 int SDLCALL VyrImGuiFrontEnd::EventWatch(void* pUser, SDL_Event* pEvent)
 {
     VyrImGuiFrontEnd* pThis = static_cast<VyrImGuiFrontEnd*>(pUser);
-    Uint32 WindowID = 0;
-    switch (pEvent->type) {
-    case SDL_WINDOWEVENT:
-        WindowID = pEvent->window.windowID;
-        break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        WindowID = pEvent->key.windowID;
-        break;
-    case SDL_TEXTINPUT:
-        WindowID = pEvent->text.windowID;
-        break;
-    case SDL_MOUSEMOTION:
-        WindowID = pEvent->motion.windowID;
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        WindowID = pEvent->button.windowID;
-        break;
-    case SDL_MOUSEWHEEL:
-        WindowID = pEvent->wheel.windowID;
-        break;
-    default:
-        return 0;
-    }
-    if (WindowID == pThis->m_WindowID && pThis->m_Events.size() < IMGUIFRONT_MAX_EVENTS)
+    if (pThis->m_WindowID != 0 && EventWindowID(*pEvent) == pThis->m_WindowID &&
+        pThis->m_Events.size() < IMGUIFRONT_MAX_EVENTS)
         pThis->m_Events.push_back(*pEvent);
-    return 0;
+    return 1;
+}
+
+// The watch has its copies: the debugger window's events leave SDL's queue, every other event
+// stays there in its order (with pKept, the events taken off while waiting go back first).
+void VyrImGuiFrontEnd::TakeOwnEventsOffQueue(std::vector<SDL_Event>* pKept)
+{
+    std::vector<SDL_Event> Others;
+    if (pKept)
+        Others.swap(*pKept);
+    SDL_Event Chunk[64];
+    int n;
+    while ((n = SDL_PeepEvents(Chunk, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
+        for (int i = 0; i < n; i++)
+            if (EventWindowID(Chunk[i]) != m_WindowID)
+                Others.push_back(Chunk[i]);
+    if (!Others.empty())
+        SDL_PeepEvents(Others.data(), int(Others.size()), SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+// The stop loop sleeps in SDL until the debugger window gets input (or a while has passed).
+// Events of the game's windows that wake it are set aside and go back to SDL's queue.
+void VyrImGuiFrontEnd::WaitForOwnEvents()
+{
+    std::vector<SDL_Event> Kept;
+    const Uint32 Start = SDL_GetTicks();
+    while (m_Events.empty()) {
+        const int Left = IMGUIFRONT_WAIT_MS - int(SDL_GetTicks() - Start);
+        SDL_Event Event;
+        if (Left <= 0 || !SDL_WaitEventTimeout(&Event, Left))
+            break;
+        if (EventWindowID(Event) != m_WindowID)
+            Kept.push_back(Event);
+    }
+    TakeOwnEventsOffQueue(&Kept);
 }
 
 void VyrImGuiFrontEnd::ProcessMessages(int bWait)
 {
     if (!m_pContext || !m_pDebugger)
         return;
-    if (bWait && m_Events.empty()) {
-        // Whatever this takes off SDL's queue was already copied by the watches of its window.
-        SDL_Event Ignored;
-        SDL_WaitEventTimeout(&Ignored, IMGUIFRONT_WAIT_MS);
-    } else {
+    if (bWait && m_Events.empty())
+        WaitForOwnEvents();
+    else
         SDL_PumpEvents();
-    }
+    TakeOwnEventsOffQueue(nullptr);
     ImGuiContext* pPrevious = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(m_pContext);
     std::vector<SDL_Event> Events;
