@@ -1,0 +1,188 @@
+// diskaudio_test.cpp -- end to end: a game from an archive whose world script plays a wave
+// and then MIDI music, heard through the mixing manager on SDL's disk audio driver, which
+// writes what the device plays to a file. The file is read back here: silent before the
+// sound, the wave's samples exactly for its length, silent after it, then music.
+//
+// The audio thread writes the file at the pace of real time; this is the one test that waits
+// for it (polling the file's size), because what it checks is the device's own output.
+#include "sound/sndutil/sndwrite.h"
+#include "sound/vyrdxaudio/dxsound.h"
+#include "tests/support/archbuild.h"
+#include "tests/support/support.h"
+#include "vyrcore/kernel/kernel.h"
+#include "vyrcore/outputhd/outputhd.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+// The game's window does not exist in this run; the sound device is the disk file.
+class DiskAudioManager : public VyrSoundManagerDirectX {
+protected:
+    enumOK CheckDisplay() override { return OK; }
+};
+
+const int kBufferBytes = 1024 * 4;  // one device buffer: 1024 frames of 16-bit stereo
+
+long FileSize(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
+}
+
+// Waits (at most 20 s) until the device has written `bytes` to the file.
+bool WaitForFile(const std::string& path, long bytes)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (FileSize(path) < bytes) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The disk file as stereo frames of 16-bit samples.
+std::vector<std::pair<int, int>> ReadFrames(const std::string& path)
+{
+    const std::string bytes = ReadFileText(path);
+    std::vector<std::pair<int, int>> frames;
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+        auto at = [&](size_t k) { return int(int16_t(uint16_t(uint8_t(bytes[k]) | uint8_t(bytes[k + 1]) << 8))); };
+        frames.push_back({at(i), at(i + 2)});
+    }
+    return frames;
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* pName, const std::string& value) : m_Name(pName)
+    {
+        const char* pOld = getenv(pName);
+        m_bHad = pOld != nullptr;
+        if (pOld)
+            m_Old = pOld;
+        setenv(pName, value.c_str(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (m_bHad)
+            setenv(m_Name.c_str(), m_Old.c_str(), 1);
+        else
+            unsetenv(m_Name.c_str());
+    }
+
+private:
+    std::string m_Name, m_Old;
+    bool m_bHad = false;
+};
+}  // namespace
+
+// An output handler whose sound manager is the mixing manager, made at once (the kernel script
+// creates the world before the handler's own start).
+class DiskSoundHandler : public VyrOutputHandler {
+    VYR_DECLARE_CLASS(DiskSoundHandler)
+public:
+    DiskSoundHandler()
+    {
+        VyrSoundManager* pManager = new DiskAudioManager;
+        if (pManager->Create(nullptr) == OK)
+            m_pSoundManager = pManager;
+        else
+            VyrDestroyAndDelete(pManager);
+    }
+    enumOK OnShutdown() override
+    {
+        VyrDestroyAndDelete(m_pSoundManager);
+        return VyrOutputHandler::OnShutdown();
+    }
+};
+VYR_IMPLEMENT_CLASS(DiskSoundHandler, VyrOutputHandler, nullptr)
+
+TEST(DiskAudio, AGamesSoundAndMusicAreInTheDevicesOutput)
+{
+    TempWorkDir dir;
+    RecordingHook hook;
+    ManualClock clock;
+    const std::string output = dir.File("device.raw");
+    ScopedVariable driver("SDL_AUDIODRIVER", "disk");
+    ScopedVariable file("SDL_DISKAUDIOFILE", output);
+
+    const int waveFrames = 2205;  // 0.1 s of a constant 8000
+    std::string samples;
+    for (int i = 0; i < waveFrames; i++)
+        samples += std::string("\x40\x1F", 2);
+    const std::string wave = VyrWriteWaveImage(1, 22050, 16, samples);
+    // Middle C on the piano for half a beat.
+    const std::string music = VyrWriteMidsImage(96, {{0, 0x00000C0u}, {0, 0x00643C90u}, {48, 0x00003C80u}, {48, 0x02000000u}},
+                                                1024, VYR_MIDS_NOSTREAMID);
+    const char* script = R"(BEGIN Game;
+ONSTARTUP:
+    turns = 0;
+    RETURN;
+ONPLAYLOOPTURN:
+    turns += 1;
+    IF turns == 2 THEN
+        PLAYSOUND 200;
+    IFEND
+    IF turns == 4 THEN
+        PLAYSOUND 201;
+    IFEND
+    RETURN 1;
+END;
+)";
+    VyrKernel::m_staticKernelScript = "BEGIN K;\r\nONSTARTUP:\r\n  CREATEWORLD;\r\n  RETURN;\r\nEND;";
+    const std::string wad = dir.Write("game.wad", BuildArchiveImage({{100, script}, {200, wave}, {201, music}}, 100));
+    const std::string ini = dir.Write("game.ini", "LOGGINGPATH=" + dir.Path() + "\nGamePath=" + dir.Path() + "\n");
+    std::string args[] = {dir.File("prog"), ini, wad};
+    char* argv[] = {&args[0][0], &args[1][0], &args[2][0], nullptr};
+    VyrStartupInfo startup = {"DiskSoundHandler", nullptr, nullptr};
+    VyrKernel* pKernel = VyrStartup(&startup, 3, argv);
+    ASSERT_NE(nullptr, pKernel) << hook.All();
+    ASSERT_NE(nullptr, VyrGetOutputHandler()->GetSoundManager()) << hook.All();
+
+    // A few buffers of silence, the wave, silence again, then the music.
+    ASSERT_TRUE(WaitForFile(output, 3 * kBufferBytes));
+    auto cycle = [&] {
+        clock.Advance(20);
+        pKernel->Update();
+    };
+    cycle();
+    const long waveAt = FileSize(output);
+    cycle();
+    ASSERT_TRUE(WaitForFile(output, waveAt + waveFrames * 4 + 6 * kBufferBytes));
+    cycle();
+    const long musicAt = FileSize(output);
+    cycle();
+    ASSERT_TRUE(WaitForFile(output, musicAt + 22050 * 4));
+    VyrShutdown();
+    VyrKernel::m_staticKernelScript = "BEGIN KernelScript;\r\n\r\n\r\nEND;";
+
+    const std::vector<std::pair<int, int>> frames = ReadFrames(output);
+    size_t first = 0;
+    while (first < frames.size() && frames[first] == std::make_pair(0, 0))
+        first++;
+    ASSERT_LT(first, frames.size()) << "nothing was heard";
+    EXPECT_GE(first, size_t(waveAt / 4)) << "sound before PLAYSOUND";
+    size_t end = first;
+    while (end < frames.size() && frames[end] == std::make_pair(8000, 8000))
+        end++;
+    EXPECT_EQ(size_t(waveFrames), end - first) << "the wave, sample for sample, on both sides";
+    size_t next = end;
+    while (next < frames.size() && frames[next] == std::make_pair(0, 0))
+        next++;
+    EXPECT_GE(next, size_t(musicAt / 4)) << "silence from the end of the wave to the music";
+    EXPECT_GE(next - end, size_t(1024));
+    int peak = 0;
+    for (size_t i = next; i < frames.size(); i++)
+        peak = std::max(peak, std::max(abs(frames[i].first), abs(frames[i].second)));
+    EXPECT_GT(peak, 500) << "the music is heard";
+    EXPECT_EQ(0, hook.Assertions()) << hook.All();
+}
