@@ -473,4 +473,44 @@ TEST(Vyrasset, RenderBufferDrawsConvertedPicturesAndText)
                 << x << "," << y;
 }
 
+// compare: a screenshot and its PNG are the same picture; one changed pixel is found, named and
+// drawn red in the difference picture; other sizes and unreadable files are differences too.
+TEST(Vyrasset, ComparePicturesAndDrawTheDifference)
+{
+    TempDir dir;
+    std::string error;
+    std::vector<uint8_t> shot = {0, 1, 2, 3, 4, 5, 5, 4, 3, 2, 1, 0, 1, 1, 1, 2, 2, 2};
+    ASSERT_TRUE(VyrWriteFile(dir.File("shot.bmp"), Bmp(6, 3, shot, false), error));
+    const std::string d = "'" + dir.Path() + "/";
+    ASSERT_EQ(Tool("png " + d + "shot.bmp' " + d + "shot.png'"), 0);
+    EXPECT_EQ(Tool("compare " + d + "shot.png' " + d + "shot.bmp' --diff " + d + "same.png'"), 0);
+    EXPECT_FALSE(FileExists(dir.File("same.png")));
+
+    shot[6 + 4] = 3;  // row 1, column 4
+    ASSERT_TRUE(VyrWriteFile(dir.File("other.bmp"), Bmp(6, 3, shot, true), error));
+    EXPECT_EQ(Tool("compare " + d + "shot.png' " + d + "other.bmp' --diff " + d + "diff.png'"), 1);
+    VyrImage diff;
+    ASSERT_TRUE(VyrReadPng(dir.File("diff.png"), diff, error)) << error;
+    ASSERT_EQ(diff.Width, 6);
+    ASSERT_EQ(diff.Height, 3);
+    for (size_t i = 0; i < 18; ++i) {
+        const uint8_t* p = &diff.Rgba[4 * i];
+        bool red = p[0] == 255 && p[1] == 0 && p[2] == 0;
+        EXPECT_EQ(red, i == 10) << "pixel " << i;
+        EXPECT_TRUE(red || (p[0] == p[1] && p[1] == p[2])) << "pixel " << i << " is not grey";
+    }
+
+    ASSERT_TRUE(VyrWriteFile(dir.File("small.bmp"), Bmp(6, 2, std::vector<uint8_t>(12, 1), false), error));
+    struct {
+        std::string args;
+        int status;
+    } cases[] = {
+        {"compare " + d + "shot.png' " + d + "small.bmp'", 1},
+        {"compare " + d + "shot.png' " + d + "missing.png'", 1},
+        {"compare " + d + "shot.png'", 2},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(Tool(c.args), c.status) << c.args;
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ static const char* const kUsage =
     "      --bits N             8 or 16 (default 16)\n"
     "      --channels N         1 or 2 (default: the file's own, more become 2)\n"
     "  midi INPUT.mid OUTPUT    a MIDI stream (\"MIDS\") from a standard MIDI file, format 0 or 1\n"
+    "  compare EXPECTED ACTUAL  compares two pictures (PNG files or screenshot BMPs) pixel by\n"
+    "                           pixel; exit status 1 when they differ, saying where\n"
+    "      --diff FILE.png      on a difference, write a picture of it: the expected picture\n"
+    "                           in dim grey, every differing pixel in red\n"
     "\n"
     "Exit status: 0 on success, 1 on bad input, 2 on a bad command line.\n";
 
@@ -312,6 +317,80 @@ int Midi(Args& a)
     return 0;
 }
 
+// A PNG file or a screenshot BMP as RGBA; transparent pixels all read as 0, 0, 0, 0.
+bool ReadPicture(const std::string& path, VyrImage& image, std::string& error)
+{
+    VyrBytes data;
+    if (!VyrReadFile(path, data, error))
+        return false;
+    if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
+        std::vector<uint8_t> indices;
+        std::vector<VyrRgbColor> colors;
+        if (!VyrReadBmp8(data, image.Width, image.Height, indices, colors, error)) {
+            error = path + ": " + error;
+            return false;
+        }
+        for (uint8_t i : indices) {
+            VyrRgbColor c = i < colors.size() ? colors[i] : VyrRgbColor{0, 0, 0, 0};
+            image.Rgba.insert(image.Rgba.end(), {c.m_Red, c.m_Green, c.m_Blue, 255});
+        }
+    } else if (!VyrReadPng(path, image, error)) {
+        return false;
+    }
+    for (size_t i = 0; i + 3 < image.Rgba.size(); i += 4)
+        if (image.Rgba[i + 3] == 0)
+            image.Rgba[i] = image.Rgba[i + 1] = image.Rgba[i + 2] = 0;
+    return true;
+}
+
+// compare EXPECTED ACTUAL [--diff FILE]: exact colours, pixel by pixel.
+int Compare(Args& a)
+{
+    std::string error;
+    VyrImage expected, actual;
+    if (!ReadPicture(a.Positional[0], expected, error) || !ReadPicture(a.Positional[1], actual, error))
+        return Fail(error);
+    if (expected.Width != actual.Width || expected.Height != actual.Height)
+        return Fail(a.Positional[1] + " is " + std::to_string(actual.Width) + "x" + std::to_string(actual.Height) +
+                    ", " + a.Positional[0] + " is " + std::to_string(expected.Width) + "x" +
+                    std::to_string(expected.Height));
+    const int w = expected.Width, h = expected.Height;
+    long differ = 0;
+    int x1 = w, y1 = h, x2 = -1, y2 = -1;
+    std::vector<uint8_t> diff(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            size_t i = size_t(y) * size_t(w) + size_t(x);
+            const uint8_t* e = &expected.Rgba[4 * i];
+            if (memcmp(e, &actual.Rgba[4 * i], 4) == 0) {
+                diff[i] = uint8_t((e[0] * 2 + e[1] * 5 + e[2]) * e[3] / (8 * 255 * 8));  // grey 0..31
+                continue;
+            }
+            diff[i] = 32;
+            differ++;
+            x1 = std::min(x1, x);
+            y1 = std::min(y1, y);
+            x2 = std::max(x2, x);
+            y2 = std::max(y2, y);
+        }
+    if (differ == 0) {
+        printf("%s: the same %dx%d picture as %s\n", a.Positional[1].c_str(), w, h, a.Positional[0].c_str());
+        return 0;
+    }
+    fprintf(stderr, "vyrasset: %s differs from %s in %ld of %ld pixels, within x %d..%d, y %d..%d\n",
+            a.Positional[1].c_str(), a.Positional[0].c_str(), differ, long(w) * h, x1, x2, y1, y2);
+    if (a.Values.count("diff")) {
+        std::vector<VyrRgbColor> colors;
+        for (int i = 0; i < 32; ++i)
+            colors.push_back(VyrRgbColor{uint8_t(24 + 3 * i), uint8_t(24 + 3 * i), uint8_t(24 + 3 * i), 0});
+        colors.push_back(VyrRgbColor{255, 0, 0, 0});
+        if (!VyrWritePngIndexed(a.Values["diff"], w, h, diff, colors, nullptr, error))
+            return Fail(error);
+        fprintf(stderr, "vyrasset: the difference is drawn in %s\n", a.Values["diff"].c_str());
+    }
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -324,7 +403,7 @@ int main(int argc, char** argv)
         return 0;
     }
     static const char* const kValueOptions[] = {"colors", "palette", "key", "encoding", "alpha", "size", "first", "last",
-                                               "rate", "bits", "channels"};
+                                               "rate", "bits", "channels", "diff"};
     Args a;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
@@ -353,10 +432,11 @@ int main(int argc, char** argv)
     if (command == "dump")
         return a.Positional.size() == 1 ? Dump(a) : Usage("dump takes one record file");
     if (command != "palette" && command != "bitmap" && command != "font" && command != "png" &&
-        command != "frametable" && command != "overlay" && command != "wave" && command != "midi")
+        command != "frametable" && command != "overlay" && command != "wave" && command != "midi" &&
+        command != "compare")
         return Usage("unknown command '" + command + "'");
     if (a.Positional.size() != 2)
-        return Usage(command + " takes an input and an output file");
+        return Usage(command == "compare" ? "compare takes two pictures" : command + " takes an input and an output file");
     if (command == "palette")
         return Palette(a);
     if (command == "bitmap")
@@ -369,5 +449,7 @@ int main(int argc, char** argv)
         return Wave(a);
     if (command == "midi")
         return Midi(a);
+    if (command == "compare")
+        return Compare(a);
     return Png(a);
 }
