@@ -33,6 +33,26 @@ Picture TestPicture(bool transparent = true)
     return p;
 }
 
+// 37 x 4, wider than the 16-byte steps of the keyed copy: opaque stretches of 1 to 35 pixels
+// between transparent ones, so literal runs of every copy size meet the edges.
+Picture WidePicture()
+{
+    Picture p;
+    p.W = 37;
+    p.H = 4;
+    static const int stretches[4][3] = {{35, 1, 1}, {17, 3, 16}, {1, 2, 33}, {8, 4, 24}};
+    for (int y = 0; y < p.H; y++) {
+        int x = 0;
+        for (int s = 0; s < 3 && x < p.W; s++) {
+            for (int i = 0; i < stretches[y][s] && x < p.W; i++, x++)
+                p.Pixels.push_back(s == 1 ? -1 : 10 + (x + y) % 20);
+        }
+        for (; x < p.W; x++)
+            p.Pixels.push_back(-1);
+    }
+    return p;
+}
+
 // Picture with texel (u, v) = v * w + u, v counted from the bottom row.
 Picture TexturePicture(int w, int h)
 {
@@ -77,7 +97,6 @@ int Expected(const Picture& pic, long long x, long long y, int px, int py, int t
 TEST(RenderBufferBitmap, EveryEncodingClipsAtEveryEdge)
 {
     RecordingHook hook;
-    Picture pic = TestPicture();
     struct Mode {
         const char* name;
         BitmapEncoding encoding;
@@ -89,27 +108,33 @@ TEST(RenderBufferBitmap, EveryEncodingClipsAtEveryEdge)
         {"key RLE", ENCODE_KEY_RLE, 0, 0, -1},
         {"transparency RLE", ENCODE_TRANSPARENT_RLE, 0, 1, -1},
     };
-    std::vector<int> xs, ys;
-    for (int x = -8; x <= 24; x++)
-        xs.push_back(x);
-    for (int y = -4; y <= 16; y++)
-        ys.push_back(y);
-    xs.insert(xs.end(), {SMALL, BIG, SMALL + 3, BIG - 3});
-    ys.insert(ys.end(), {SMALL, BIG});
-    for (const Mode& m : modes) {
-        std::vector<uint8_t> record = MakeBitmap(pic, m.encoding, KEY, m.flags);
-        for (int invert = 0; invert <= 1; invert++)
-            for (int x : xs)
-                for (int y : ys) {
-                    Canvas c(16, 12, invert);
-                    c.Buffer.DrawBitmap(AsBitmap(record), x, y, m.useKey);
-                    std::string why;
-                    if (!SamePicture(c, [&](int px, int py) { return Expected(pic, x, y, px, py, m.transparentAs); }, why)) {
-                        ADD_FAILURE() << m.name << " at " << x << "," << y << " invert " << invert << ": " << why;
-                        return;
+    auto sweep = [&](const Picture& pic, int canvasW) {
+        std::vector<int> xs, ys;
+        for (int x = -pic.W; x <= canvasW + pic.W; x++)
+            xs.push_back(x);
+        for (int y = -4; y <= 16; y++)
+            ys.push_back(y);
+        xs.insert(xs.end(), {SMALL, BIG, SMALL + 3, BIG - 3});
+        ys.insert(ys.end(), {SMALL, BIG});
+        for (const Mode& m : modes) {
+            std::vector<uint8_t> record = MakeBitmap(pic, m.encoding, KEY, m.flags);
+            for (int invert = 0; invert <= 1; invert++)
+                for (int x : xs)
+                    for (int y : ys) {
+                        Canvas c(canvasW, 12, invert);
+                        c.Buffer.DrawBitmap(AsBitmap(record), x, y, m.useKey);
+                        std::string why;
+                        if (!SamePicture(c, [&](int px, int py) { return Expected(pic, x, y, px, py, m.transparentAs); },
+                                         why)) {
+                            ADD_FAILURE() << m.name << ", " << pic.W << " wide, at " << x << "," << y << " invert "
+                                          << invert << ": " << why;
+                            return;
+                        }
                     }
-                }
-    }
+        }
+    };
+    sweep(TestPicture(), 16);
+    sweep(WidePicture(), 48);
     EXPECT_TRUE(hook.Entries.empty()) << hook.All();
 }
 
@@ -172,6 +197,18 @@ TEST(RenderBufferBitmap, DamagedRunsStayInBounds)
             }
         free(pExact);
     }
+    // A row table entry past the pixel data (the drawers check each row instead of the whole
+    // table): the rows that depend on it are skipped, the others drawn.
+    std::vector<uint8_t> record = MakeBitmap(pic, ENCODE_TRANSPARENT_RLE, KEY);
+    PutLE(record, 36 + 4, 1000, 4);
+    void* pExact = malloc(record.size());
+    memcpy(pExact, record.data(), record.size());
+    Canvas c(16, 12, 0);
+    c.Buffer.DrawBitmap(static_cast<VyrBitmap*>(pExact), 8, 1, 1);
+    free(pExact);
+    EXPECT_TRUE(c.GuardsIntact());
+    for (int y = 0; y < 3; y++)
+        EXPECT_EQ(c.At(5, y), y == 2 ? 1 : int(Canvas::PAPER)) << "row " << y;
 }
 
 TEST(RenderBufferBitmap, MemcpyBitmapCopiesRowsOrCentres)

@@ -173,7 +173,7 @@ unsigned int VyrBitmap::GetRecordSize() const
     return extent > 0xFFFFFFFFu ? 0xFFFFFFFFu : unsigned(extent);
 }
 
-int VyrBitmap::IsValid(const VyrBitmap* pBitmap, int size)
+int VyrBitmap::IsValidHeader(const VyrBitmap* pBitmap, int size)
 {
     if (!pBitmap) {
         VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "Attempt to use NULL VyrBitmap pointer");
@@ -259,13 +259,21 @@ int VyrBitmap::IsValid(const VyrBitmap* pBitmap, int size)
                    "VyrBitmap %p: compression flags do not match the row table", (const void*)p);
         return 0;
     }
-    if (!compressed) {
-        if (uint64_t(width) * height > p->m_PixelDataSize.Get()) {
-            VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR,
-                       "VyrBitmap %p: pixel data too small for width and height", (const void*)p);
-            return 0;
-        }
-    } else {
+    if (!compressed && uint64_t(width) * height > p->m_PixelDataSize.Get()) {
+        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR,
+                   "VyrBitmap %p: pixel data too small for width and height", (const void*)p);
+        return 0;
+    }
+    return 1;
+}
+
+int VyrBitmap::IsValid(const VyrBitmap* pBitmap, int size)
+{
+    if (!IsValidHeader(pBitmap, size))
+        return 0;
+    const VyrBitmap* p = pBitmap;
+    if (p->IsCompressed()) {
+        uint32_t height = p->m_Height.Get();
         const VyrLE32* pRows = p->GetRowTable();
         uint32_t previous = 0;
         for (uint32_t row = 0; row < height; ++row) {

@@ -102,6 +102,10 @@ public:
     // size 0 = do not check against a real length (the header's own layout is still checked).
     // Reports every failure (messages "VyrBitmap %p: ...") and answers 0 when unusable.
     static int IsValid(const VyrBitmap* pBitmap, int size = 0);
+    // Every test of IsValid but the walk over a compressed bitmap's row table: constant time, for
+    // the drawers, which check each row they decode against the pixel data instead. The full
+    // test belongs where a bitmap is loaded.
+    static int IsValidHeader(const VyrBitmap* pBitmap, int size = 0);
 
     // Fills the translation table with the closest target colour of each private colour.
     enumOK CreateXlatTable(const VyrRgbPalette* pTarget);

@@ -12,7 +12,9 @@
 #include "vyrraster/rendrbuf/rbspan.h"
 
 #include <limits.h>
+#include <stddef.h>
 #include <math.h>
+#include <string.h>
 
 using vyrspan::Clamp;
 
@@ -48,26 +50,79 @@ void DecodeKeyRow(unsigned char* pDest, const uint8_t* pSrc, unsigned int length
     }
 }
 
-// Transparency RLE row: 0x80|n is followed by n literal pixels, n alone skips n pixels.
-void DecodeTransparentRow(unsigned char* pDest, const uint8_t* pSrc, unsigned int length,
-                          int64_t clipStart, int64_t clipEnd)
+// Copies n bytes; runs up to 32 bytes as two overlapping fixed-size moves, which the compiler
+// turns into plain loads and stores instead of a call.
+inline void CopyRun(unsigned char* pDest, const uint8_t* pSrc, int n)
+{
+    if (n >= 16 && n <= 32) {
+        uint8_t a[16], b[16];
+        memcpy(a, pSrc, 16);
+        memcpy(b, pSrc + n - 16, 16);
+        memcpy(pDest, a, 16);
+        memcpy(pDest + n - 16, b, 16);
+    } else if (n >= 8 && n < 16) {
+        uint64_t a, b;
+        memcpy(&a, pSrc, 8);
+        memcpy(&b, pSrc + n - 8, 8);
+        memcpy(pDest, &a, 8);
+        memcpy(pDest + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t a, b;
+        memcpy(&a, pSrc, 4);
+        memcpy(&b, pSrc + n - 4, 4);
+        memcpy(pDest, &a, 4);
+        memcpy(pDest + n - 4, &b, 4);
+    } else if (n > 32) {
+        memcpy(pDest, pSrc, size_t(n));
+    } else {
+        for (int i = 0; i < n; i++)
+            pDest[i] = pSrc[i];
+    }
+}
+
+// Transparency RLE row: 0x80|n is followed by n literal pixels, n alone skips n pixels. Literal
+// runs are copied whole; a run cut off by the end of the row's bytes ends the row. Bitmap
+// columns [start, end) land at pDest[column - start].
+void DecodeTransparentRow(unsigned char* pDest, const uint8_t* pSrc, unsigned int length, int start, int end)
 {
     const uint8_t* pEnd = pSrc + length;
-    int64_t col = 0;
-    while (pSrc < pEnd && col < clipEnd) {
-        uint8_t b = *pSrc++;
-        int n = b & 0x7F;
-        if (b & 0x80) {
-            int available = int(pEnd - pSrc) < n ? int(pEnd - pSrc) : n;  // a cut-off run ends the row
-            int64_t from = col > clipStart ? col : clipStart;
-            int64_t to = col + available < clipEnd ? col + available : clipEnd;
-            if (from < to)
-                vyrspan::Copy(pDest + (from - clipStart), pSrc + (from - col), int(to - from));
-            pSrc += available;
+    int col = 0;
+    if (start == 0) {
+        // Nothing cut off on the left (the common case): runs land where they start. Only a run
+        // that reaches past the row's bytes or its visible end is shortened.
+        while (pSrc < pEnd) {
+            const unsigned b = *pSrc++;
+            const int n = int(b & 0x7F);
+            if (b & 0x80) {
+                if (n > int(pEnd - pSrc) || n > end - col) {
+                    int visible = int(pEnd - pSrc) < end - col ? int(pEnd - pSrc) : end - col;
+                    CopyRun(pDest + col, pSrc, visible);
+                    return;
+                }
+                CopyRun(pDest + col, pSrc, n);
+                pSrc += n;
+            }
             col += n;
-        } else {
-            col += n;
+            if (col >= end)
+                return;
         }
+        return;
+    }
+    while (pSrc < pEnd && col < end) {
+        const unsigned b = *pSrc++;
+        int n = int(b & 0x7F);
+        if (b & 0x80) {
+            const int available = int(pEnd - pSrc);
+            if (n > available)
+                n = available;
+            // Bitmap widths fit 15 bits, so column arithmetic stays in int.
+            const int from = col > start ? col : start;
+            const int to = col + n < end ? col + n : end;
+            if (from < to)
+                CopyRun(pDest + (from - start), pSrc + (from - col), to - from);
+            pSrc += n;
+        }
+        col += n;
     }
 }
 
@@ -92,7 +147,9 @@ int VyrRenderBuffer::BitmapReady(const VyrBitmap* pBitmap) const
         return 0;
     if (!VYR_ASSERT_MSG(pBitmap != 0, "pBitmap!=0"))
         return 0;
-    if (!VYR_ASSERT_MSG(VyrBitmap::IsValid(pBitmap), "VyrBitmap::IsValid(pBitmap)"))
+    // The header in constant time: the row table was checked when the bitmap was loaded, and
+    // the drawers check each row they decode against the pixel data.
+    if (!VYR_ASSERT_MSG(VyrBitmap::IsValidHeader(pBitmap), "VyrBitmap::IsValid(pBitmap)"))
         return 0;
     if (pBitmap->GetVersion() != VyrBitmap::VERSION) {
         VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING, "VyrBitmap has invalid file version %d (not %d)",
@@ -122,31 +179,49 @@ void VyrRenderBuffer::DrawBitmap(VyrBitmap* pBitmap, int x, int y, int useKey)
     int compressed = pBitmap->IsCompressed();
     if (compressed && !VYR_ASSERT_MSG(pBitmap->GetFlags() & 0x0003, "pBitmap->m_Flags & 0x0003"))
         return;
-    for (int64_t r = rowStart; r < rowEnd; r++) {
-        int stored = height - 1 - int(r);
-        // pDest[column - colStart] is the buffer byte under bitmap column `column`.
-        unsigned char* pDest = Row(int(top + r)) + (left + colStart);
-        if (!compressed) {
-            const uint8_t* pSrc = pBitmap->GetPixelRow(stored);
+    // Picture rows go down the buffer one pitch at a time, up or down in memory by the row order.
+    unsigned char* const pFirst = Row(int(top + rowStart)) + (left + colStart);
+    const ptrdiff_t step = m_InvertFlag ? ptrdiff_t(m_Pitch) : -ptrdiff_t(m_Pitch);
+    if (!compressed) {
+        // A key above 255 matches no 8-bit pixel.
+        bool keyed = useKey && !pBitmap->IsOpaque() && key <= 0xFF;
+        for (int64_t r = rowStart; r < rowEnd; r++) {
+            unsigned char* pDest = pFirst + (r - rowStart) * step;
+            const uint8_t* pSrc = pBitmap->GetPixelRow(height - 1 - int(r));
             if (!pSrc)
                 continue;
-            if (useKey && !pBitmap->IsOpaque()) {
-                for (int64_t c = colStart; c < colEnd; c++)
-                    if (pSrc[c] != key)
-                        pDest[c - colStart] = pSrc[c];
-            } else {
+            if (keyed)
+                vyrspan::CopyKeyed(pDest, pSrc + colStart, int(colEnd - colStart), key);
+            else
                 vyrspan::Copy(pDest, pSrc + colStart, int(colEnd - colStart));
-            }
-            continue;
         }
-        unsigned int length = 0;
-        const uint8_t* pSrc = pBitmap->GetEncodedRow(stored, length);
-        if (!pSrc)
+        return;
+    }
+    // Stored row s holds the encoded bytes [end of row s - 1, end of row s) of the pixel data;
+    // a row whose table entries do not lie in order inside the pixel data is skipped.
+    const VyrLE32* pRows = pBitmap->GetRowTable();
+    const uint8_t* pPixels = pBitmap->GetPixelData();
+    const uint32_t pixelSize = pBitmap->GetPixelDataSize();
+    if (!pPixels)
+        return;
+    const bool keyRle = pBitmap->GetFlags() & VYR_BITMAP_FLAG_RLE_KEY;
+    // Rows are drawn from the top, so stored rows come in falling order and each row's start is
+    // the next one's end.
+    int stored = height - 1 - int(rowStart);
+    uint32_t end = pRows[stored].Get();
+    for (int64_t r = rowStart; r < rowEnd; r++, stored--) {
+        unsigned char* pDest = pFirst + (r - rowStart) * step;
+        const uint32_t start = stored ? pRows[stored - 1].Get() : 0;
+        const bool inside = start <= end && end <= pixelSize;
+        const uint32_t rowEnd32 = end;
+        end = start;
+        if (!inside)
             continue;
-        if (pBitmap->GetFlags() & VYR_BITMAP_FLAG_RLE_KEY)
-            DecodeKeyRow(pDest, pSrc, length, colStart, colEnd, key);
+        const uint32_t rowStart32 = start;
+        if (keyRle)
+            DecodeKeyRow(pDest, pPixels + rowStart32, rowEnd32 - rowStart32, colStart, colEnd, key);
         else
-            DecodeTransparentRow(pDest, pSrc, length, colStart, colEnd);
+            DecodeTransparentRow(pDest, pPixels + rowStart32, rowEnd32 - rowStart32, int(colStart), int(colEnd));
     }
 }
 

@@ -1,7 +1,8 @@
-// rbspan.h -- span fill and copy helpers of the render buffer: four bytes at a time with the
-// colour replicated into a 32-bit word, the ragged ends byte by byte. Words are stored through
-// memcpy, so no unaligned or type-punned access happens whatever the span's address.
-// Internal to vyrraster/rendrbuf; builds on nothing but the C library.
+// rbspan.h -- span helpers of the render buffer: fills and copies through the C library's
+// memset and memcpy (which store as wide as the machine allows), and the colour-keyed copy that
+// selects bytes without a branch, sixteen at a time. Internal to vyrraster/rendrbuf; builds on
+// nothing but the C library and the compiler's generic vector types (GCC and Clang lower them to
+// the machine's vector unit where there is one, to plain words elsewhere).
 #ifndef VYR_RBSPAN_H
 #define VYR_RBSPAN_H
 
@@ -12,34 +13,38 @@ namespace vyrspan {
 
 inline void Fill(unsigned char* p, int count, int color)
 {
-    unsigned char c = (unsigned char)color;
-    // Head bytes up to the next 32-bit boundary.
-    while (count > 0 && (reinterpret_cast<uintptr_t>(p) & 3u) != 0) {
-        *p++ = c;
-        count--;
-    }
-    uint32_t word = uint32_t(c) * 0x01010101u;
-    while (count >= 4) {
-        memcpy(p, &word, 4);
-        p += 4;
-        count -= 4;
-    }
-    while (count-- > 0)
-        *p++ = c;
+    if (count > 0)
+        memset(p, (unsigned char)color, size_t(count));
 }
 
 inline void Copy(unsigned char* pDest, const unsigned char* pSrc, int count)
 {
-    uint32_t word;
-    while (count >= 4) {
-        memcpy(&word, pSrc, 4);
-        memcpy(pDest, &word, 4);
-        pDest += 4;
-        pSrc += 4;
-        count -= 4;
+    if (count > 0)
+        memcpy(pDest, pSrc, size_t(count));
+}
+
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+
+// Copies `count` bytes except those equal to `key`, which leave the destination as it was.
+// Each group of 16 is read, merged under the key mask and written back whole; the tail byte by
+// byte. Loads and stores go through memcpy, so any alignment is fine.
+inline void CopyKeyed(unsigned char* pDest, const unsigned char* pSrc, int count, int key)
+{
+    const Bytes16 keys = Bytes16{} + (uint8_t)key;
+    while (count >= 16) {
+        Bytes16 s, d;
+        memcpy(&s, pSrc, 16);
+        memcpy(&d, pDest, 16);
+        Bytes16 isKey = (Bytes16)(s == keys);
+        Bytes16 out = (s & ~isKey) | (d & isKey);
+        memcpy(pDest, &out, 16);
+        pDest += 16;
+        pSrc += 16;
+        count -= 16;
     }
-    while (count-- > 0)
-        *pDest++ = *pSrc++;
+    for (int i = 0; i < count; i++)
+        if (pSrc[i] != (unsigned char)key)
+            pDest[i] = pSrc[i];
 }
 
 // Clamps a 64-bit value into [lo, hi].

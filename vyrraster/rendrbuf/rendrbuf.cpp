@@ -9,6 +9,7 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 
 using vyrspan::Clamp;
 
@@ -180,8 +181,14 @@ void VyrRenderBuffer::FillRect(int x1, int y1, int x2, int y2, int color)
     int right = int(Clamp(x1 < x2 ? x2 : x1, 0, m_SizeX));
     int top = int(Clamp(y1 < y2 ? y1 : y2, 0, m_SizeY));
     int bottom = int(Clamp(y1 < y2 ? y2 : y1, 0, m_SizeY));
-    if (left >= right)
+    if (left >= right || top >= bottom)
         return;
+    // Rows as wide as the pitch lie back to back in memory (in either row order): one fill.
+    if (right - left == m_Pitch) {
+        unsigned char* pFirst = m_InvertFlag ? Row(top) : Row(bottom - 1);
+        memset(pFirst, (unsigned char)color, size_t(bottom - top) * size_t(m_Pitch));
+        return;
+    }
     for (int y = top; y < bottom; y++)
         vyrspan::Fill(Row(y) + left, right - left, color);
 }
