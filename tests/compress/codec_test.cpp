@@ -290,6 +290,44 @@ TEST(CompressionCodec, ChildSlotsDoNotChangeTheBlock)
     }
 }
 
+// Blocks already written into archives must come out of the encoder byte for byte as they did:
+// fingerprints (size and FNV-1a of the block) of inputs that reach every part of the encoder:
+// width changes, full dictionaries and resets, codes with far more than 15 extensions, fewer
+// root bits.
+TEST(CompressionCodec, EncodedBytesStayTheSame)
+{
+    Bytes allValues;
+    for (int r = 0; r < 40; r++)
+        for (int v = 0; v < 256; v++)
+            allValues.push_back((unsigned char)(r % 2 ? v : 255 - v));
+    Bytes nibbles = FromAlphabet(30000, 16, 12);
+    for (auto& b : nibbles)
+        b = (unsigned char)(b - 'A');
+    const struct {
+        const char* name;
+        unsigned rootBits;
+        Bytes data;
+        unsigned size;
+        uint32_t fnv;
+    } cases[] = {
+        {"text", 8, Text(200000, 11), 38653u, 0x97f27e3cu},
+        {"four symbols", 8, FromAlphabet(100000, 4, 13), 29895u, 0x53546462u},
+        {"forty symbols", 8, FromAlphabet(100000, 40, 14), 86244u, 0x2e427081u},
+        {"every byte value in turn", 8, allValues, 4140u, 0xb8ec355u},
+        {"zero bytes", 8, Bytes(300000, 0), 949u, 0x51539b9eu},
+        {"nibbles, 4 root bits", 4, nibbles, 18250u, 0x746b58ecu},
+    };
+    for (const auto& c : cases) {
+        VyrCompressionCodec codec(15, c.rootBits);
+        const Bytes block = Encode(codec, c.data);
+        uint32_t fnv = 2166136261u;
+        for (unsigned char b : block)
+            fnv = (fnv ^ b) * 16777619u;
+        EXPECT_EQ(block.size(), c.size) << c.name;
+        EXPECT_EQ(fnv, c.fnv) << c.name << std::hex << " 0x" << fnv;
+    }
+}
+
 TEST(CompressionCodec, HandWrittenStreams)
 {
     std::string full;

@@ -38,9 +38,9 @@ VyrCompressionCodec::VyrCompressionCodec()
 
 VyrCompressionCodec::VyrCompressionCodec(unsigned ChildSlots, unsigned RootBits)
     : m_ChildSlots(ChildSlots), m_RootBits(RootBits), m_ClearCode(0), m_EndCode(0), m_CodeWidth(0),
-      m_CodeMask(0), m_NextFreeCode(0), m_PreviousCode(kNoCode), m_pChildIndex(nullptr),
-      m_pOutput(nullptr), m_pOutputPtr(nullptr), m_CompressedSize(0), m_OutputLimit(0),
-      m_ByteIndex(0), m_BitPosition(0), m_CurrentCode(kNoCode), m_CurrentByte(0)
+      m_CodeMask(0), m_NextFreeCode(0), m_PreviousCode(kNoCode), m_pHashKeys(nullptr),
+      m_pHashCodes(nullptr), m_pOutput(nullptr), m_CompressedSize(0), m_OutputLimit(0), m_BitBuffer(0),
+      m_BitCount(0), m_Generation(0), m_CurrentCode(kNoCode)
 {
     // Root codes are bytes, so at most 8 root bits; the code space needs at least 2.
     if (!VYR_ASSERT_MSG(RootBits >= 2 && RootBits <= 8, "RootBits>=2 && RootBits<=8"))
@@ -54,12 +54,12 @@ VyrCompressionCodec::VyrCompressionCodec(unsigned ChildSlots, unsigned RootBits)
     memset(m_PrefixTable, 0, sizeof(m_PrefixTable));
     memset(m_SuffixTable, 0, sizeof(m_SuffixTable));
     memset(m_DecodeStack, 0, sizeof(m_DecodeStack));
-    memset(m_PackBuffer, 0, sizeof(m_PackBuffer));
 }
 
 VyrCompressionCodec::~VyrCompressionCodec()
 {
-    delete[] m_pChildIndex;
+    delete[] m_pHashKeys;
+    delete[] m_pHashCodes;
     delete[] m_pOutput;
 }
 
@@ -84,11 +84,9 @@ unsigned VyrCompressionCodec::GetOriginalSize(const unsigned char* pData)
 
 unsigned VyrCompressionCodec::GetCodeLength(unsigned Code)
 {
-    for (unsigned bit = 11; bit >= 3; bit--) {
-        if (Code & (1u << bit))
-            return bit + 1;
-    }
-    return 3;
+    // The highest set bit among bits 11 ... 3 gives the length; bits above 11 do not count.
+    const unsigned Low = Code & 0xFFFu;
+    return Low < 8 ? 3 : 32 - unsigned(__builtin_clz(Low));
 }
 
 // --- decoding ------------------------------------------------------------------------------
@@ -208,6 +206,23 @@ fail:
 }
 
 // --- encoding ------------------------------------------------------------------------------
+//
+// The dictionary's strings are found by (prefix code, byte) in a hash table of 8192 slots with
+// linear probing; at most 4096 - 258 strings are in it between two resets, so it stays under
+// half full and a probe sequence is short. The code stream is the same as any other way of
+// finding the strings would give: only the speed depends on the index.
+
+namespace {
+const unsigned kHashBits = 13;
+const unsigned kHashSlots = 1u << kHashBits;
+// A slot holds (generation << 20 | prefix << 8 | byte): a slot of an older generation is empty,
+// so a dictionary reset only moves to the next generation. Generation 0 is never used, so a
+// table of zeroes is empty; after the last generation the table is cleared and counting
+// starts again at 1.
+const uint32_t kGenerationStep = 1u << 20;
+
+inline unsigned HashSlot(uint32_t Key) { return ((Key & (kGenerationStep - 1)) * 0x9E3779B1u) >> (32 - kHashBits); }
+} // namespace
 
 void VyrCompressionCodec::ResetDictionary()
 {
@@ -216,99 +231,69 @@ void VyrCompressionCodec::ResetDictionary()
         m_SuffixTable[code] = (unsigned char)code;
     }
     m_NextFreeCode = m_ClearCode + 2;
-    // Only the slots of existing codes are ever read: the roots' are emptied here, a new
-    // entry's when it is made (ClearChildren).
-    for (unsigned code = 0; code < m_NextFreeCode; code++)
-        ClearChildren(code);
-}
-
-void VyrCompressionCodec::ClearChildren(unsigned Code)
-{
-    uint32_t* pSlots = m_pChildIndex + size_t(Code) * m_ChildSlots;
-    for (unsigned i = 0; i < m_ChildSlots; i++)
-        pSlots[i] = kNoCode;
-}
-
-// The code of the string Code+Byte, or -1 when the dictionary does not hold it.
-int VyrCompressionCodec::FindChild(unsigned Code, unsigned char Byte) const
-{
-    const uint32_t* pSlots = m_pChildIndex + size_t(Code) * m_ChildSlots;
-    for (unsigned i = 0; i < m_ChildSlots; i++) {
-        if (pSlots[i] == kNoCode)
-            return -1; // an empty slot ends the children
-        if (m_SuffixTable[pSlots[i]] == Byte)
-            return int(pSlots[i]);
+    m_Generation += kGenerationStep;
+    if (m_Generation == 0) {
+        memset(m_pHashKeys, 0, kHashSlots * sizeof(uint32_t));
+        m_Generation = kGenerationStep;
     }
-    // Every slot is taken: the string may be one of the extensions beyond the slots.
-    for (unsigned c = m_ClearCode + 2; c < m_NextFreeCode; c++) {
-        if (m_PrefixTable[c] == Code && m_SuffixTable[c] == Byte)
-            return int(c);
-    }
-    return -1;
 }
 
-void VyrCompressionCodec::AddChild(unsigned Code, unsigned NewCode)
+// The code of the string Code+Byte, or -1 when the dictionary does not hold it; Slot receives
+// where the search ended (the place for the string when it is missing).
+inline int VyrCompressionCodec::FindChild(unsigned Code, unsigned char Byte, unsigned& Slot) const
 {
-    uint32_t* pSlots = m_pChildIndex + size_t(Code) * m_ChildSlots;
-    for (unsigned i = 0; i < m_ChildSlots; i++) {
-        if (pSlots[i] == kNoCode) {
-            pSlots[i] = NewCode;
-            return;
+    const uint32_t Key = m_Generation | (uint32_t(Code) << 8) | Byte;
+    for (Slot = HashSlot(Key);; Slot = (Slot + 1) & (kHashSlots - 1)) {
+        const uint32_t Stored = m_pHashKeys[Slot];
+        if (Stored == Key)
+            return m_pHashCodes[Slot];
+        if ((Stored ^ m_Generation) >= kGenerationStep)
+            return -1; // empty: another generation's
+    }
+}
+
+inline void VyrCompressionCodec::AddChild(unsigned Code, unsigned char Byte, unsigned NewCode, unsigned Slot)
+{
+    m_pHashKeys[Slot] = m_Generation | (uint32_t(Code) << 8) | Byte;
+    m_pHashCodes[Slot] = uint16_t(NewCode);
+}
+
+inline bool VyrCompressionCodec::WriteCode(unsigned Code, unsigned Width)
+{
+    m_BitBuffer |= uint64_t(Code) << m_BitCount;
+    m_BitCount += Width;
+    if (m_BitCount < 32)
+        return true;
+    // Four whole bytes at a time. The stream must stay shorter than the input ("no gain, no
+    // block"), so a byte that would make it as long as the input ends the encoding.
+    if (m_CompressedSize + 4 >= m_OutputLimit) {
+        for (; m_BitCount >= 8; m_BitCount -= 8, m_BitBuffer >>= 8) {
+            if (m_CompressedSize + 1 >= m_OutputLimit)
+                return false;
+            m_pOutput[m_CompressedSize++] = (unsigned char)m_BitBuffer;
         }
+        return true;
     }
-    // No slot left: the entry is found by the linear scan of FindChild.
+    unsigned char* p = m_pOutput + m_CompressedSize;
+    p[0] = (unsigned char)m_BitBuffer;
+    p[1] = (unsigned char)(m_BitBuffer >> 8);
+    p[2] = (unsigned char)(m_BitBuffer >> 16);
+    p[3] = (unsigned char)(m_BitBuffer >> 24);
+    m_CompressedSize += 4;
+    m_BitBuffer >>= 32;
+    m_BitCount -= 32;
+    return true;
 }
 
-void VyrCompressionCodec::AppendOutput(const unsigned char* pBytes, unsigned Count)
+// Writes out the bits still held, the partly filled last byte included.
+inline bool VyrCompressionCodec::FlushCodes()
 {
-    memcpy(m_pOutputPtr, pBytes, Count);
-    m_pOutputPtr += Count;
-}
-
-// Packs Code, Width bits, least-significant bit first behind the bits already written.
-void VyrCompressionCodec::WriteCode(unsigned Code, unsigned Width)
-{
-    if (m_OutputLimit == 0)
-        return;
-    uint32_t Bits = uint32_t(Code) << m_BitPosition;
-    unsigned BitsLeft = m_BitPosition + Width;
-    while (BitsLeft > 0) {
-        m_PackBuffer[m_ByteIndex] |= (unsigned char)Bits;
-        Bits >>= 8;
-        if (BitsLeft < 8) {
-            m_BitPosition = BitsLeft; // the current byte is partly filled
-            return;
-        }
-        BitsLeft -= 8;
-        m_ByteIndex++;
-        if (m_ByteIndex == sizeof(m_PackBuffer)) {
-            // The staging buffer is full: move it to the output, unless the code stream is
-            // no longer shorter than the input.
-            if (uint64_t(m_CompressedSize) + sizeof(m_PackBuffer) >= m_OutputLimit) {
-                m_OutputLimit = 0;
-                return;
-            }
-            m_CompressedSize += sizeof(m_PackBuffer);
-            AppendOutput(m_PackBuffer, sizeof(m_PackBuffer));
-            memset(m_PackBuffer, 0, sizeof(m_PackBuffer));
-            m_ByteIndex = 0;
-        }
+    for (; m_BitCount > 0; m_BitCount = m_BitCount > 8 ? m_BitCount - 8 : 0, m_BitBuffer >>= 8) {
+        if (m_CompressedSize + 1 >= m_OutputLimit)
+            return false;
+        m_pOutput[m_CompressedSize++] = (unsigned char)m_BitBuffer;
     }
-    m_BitPosition = 0;
-}
-
-// Moves the bytes in use (the partly filled one included) to the output.
-void VyrCompressionCodec::FlushPackBuffer()
-{
-    if (m_OutputLimit == 0)
-        return;
-    const unsigned Count = m_ByteIndex + (m_BitPosition > 0 ? 1 : 0);
-    if (uint64_t(m_CompressedSize) + Count >= m_OutputLimit) {
-        m_OutputLimit = 0;
-        return;
-    }
-    m_CompressedSize += Count;
-    AppendOutput(m_PackBuffer, Count);
+    return true;
 }
 
 unsigned VyrCompressionCodec::Encode(const unsigned char* pData, unsigned Size, unsigned char*& pOut)
@@ -320,68 +305,66 @@ unsigned VyrCompressionCodec::Encode(const unsigned char* pData, unsigned Size, 
         return 0;
 
     delete[] m_pOutput;
-    delete[] m_pChildIndex;
+    delete[] m_pHashKeys;
+    delete[] m_pHashCodes;
     m_pOutput = new (std::nothrow) unsigned char[Size];
-    m_pChildIndex = new (std::nothrow) uint32_t[size_t(VYR_COMPRESS_MAX_CODES) * m_ChildSlots + 1];
+    m_pHashKeys = new (std::nothrow) uint32_t[kHashSlots];
+    m_pHashCodes = new (std::nothrow) uint16_t[kHashSlots];
     m_CompressedSize = 0;
-    unsigned Result = 0;
-    if (m_pOutput == nullptr || m_pChildIndex == nullptr)
-        goto done;
-    m_pOutputPtr = m_pOutput;
     m_OutputLimit = Size;
-
-    ResetDictionary();
-    memset(m_PackBuffer, 0, sizeof(m_PackBuffer));
-    m_ByteIndex = 0;
-    m_BitPosition = 0;
-    m_CurrentCode = kNoCode;
-    m_CodeWidth = m_RootBits + 1;
-    WriteCode(m_ClearCode, m_CodeWidth);
-
-    for (unsigned i = 0; i < Size; i++) {
+    m_BitBuffer = 0;
+    m_BitCount = 0;
+    unsigned Result = 0;
+    if (m_pHashKeys != nullptr)
+        memset(m_pHashKeys, 0, kHashSlots * sizeof(uint32_t));
+    m_Generation = 0;
+    bool Fits = m_pOutput != nullptr && m_pHashKeys != nullptr && m_pHashCodes != nullptr;
+    if (Fits) {
+        ResetDictionary();
+        m_CodeWidth = m_RootBits + 1;
+        Fits = WriteCode(m_ClearCode, m_CodeWidth);
+        m_CurrentCode = pData[0];
+        Fits = Fits && pData[0] < m_ClearCode; // a byte that fewer root bits cannot express
+    }
+    for (unsigned i = 1; Fits && i < Size; i++) {
         const unsigned char b = pData[i];
-        m_CurrentByte = b;
-        if (b >= m_ClearCode) // a byte that fewer root bits cannot express
-            goto done;
-        if (m_CurrentCode == kNoCode) {
-            m_CurrentCode = b;
-            continue;
+        if (b >= m_ClearCode) {
+            Fits = false;
+            break;
         }
-        const int Found = FindChild(m_CurrentCode, b);
+        unsigned Slot;
+        const int Found = FindChild(m_CurrentCode, b, Slot);
         if (Found >= 0) {
             m_CurrentCode = unsigned(Found);
-        } else if (m_NextFreeCode == VYR_COMPRESS_MAX_CODES) {
+            continue;
+        }
+        if (m_NextFreeCode == VYR_COMPRESS_MAX_CODES) {
             // Dictionary full: start over behind a clear code of the current width.
-            WriteCode(m_CurrentCode, m_CodeWidth);
+            Fits = WriteCode(m_CurrentCode, m_CodeWidth) && WriteCode(m_ClearCode, m_CodeWidth);
             ResetDictionary();
-            WriteCode(m_ClearCode, m_CodeWidth);
             m_CodeWidth = m_RootBits + 1;
-            m_CurrentCode = b;
         } else {
             m_PrefixTable[m_NextFreeCode] = m_CurrentCode;
             m_SuffixTable[m_NextFreeCode] = b;
-            ClearChildren(m_NextFreeCode);
-            AddChild(m_CurrentCode, m_NextFreeCode);
-            WriteCode(m_CurrentCode, m_CodeWidth);
+            AddChild(m_CurrentCode, b, m_NextFreeCode, Slot);
+            Fits = WriteCode(m_CurrentCode, m_CodeWidth);
             m_CodeWidth = GetCodeLength(m_NextFreeCode);
             m_NextFreeCode++;
-            m_CurrentCode = b;
         }
-        if (m_OutputLimit == 0)
-            goto done;
+        m_CurrentCode = b;
     }
 
-    // The last string, then the end code. The decoder adds one more entry on reading the last
-    // string, so the end code takes the width that entry leads to (it can be one bit wider
-    // than the last string's code when the dictionary has just reached 512, 1024 or 2048).
-    WriteCode(m_CurrentCode, m_CodeWidth);
-    if (m_NextFreeCode < VYR_COMPRESS_MAX_CODES)
-        m_CodeWidth = GetCodeLength(m_NextFreeCode);
-    WriteCode(m_EndCode, m_CodeWidth);
-    FlushPackBuffer();
-
-    if (m_OutputLimit != 0 && m_CompressedSize != 0 &&
-        m_CompressedSize <= 0xFFFFFFFFu - VYR_COMPRESS_HEADER_SIZE) {
+    if (Fits) {
+        // The last string, then the end code. The decoder adds one more entry on reading the
+        // last string, so the end code takes the width that entry leads to (it can be one bit
+        // wider than the last string's code when the dictionary has just reached 512, 1024 or
+        // 2048). The partly filled last byte counts too.
+        Fits = WriteCode(m_CurrentCode, m_CodeWidth);
+        if (m_NextFreeCode < VYR_COMPRESS_MAX_CODES)
+            m_CodeWidth = GetCodeLength(m_NextFreeCode);
+        Fits = Fits && WriteCode(m_EndCode, m_CodeWidth) && FlushCodes();
+    }
+    if (Fits && m_CompressedSize != 0 && m_CompressedSize <= 0xFFFFFFFFu - VYR_COMPRESS_HEADER_SIZE) {
         pOut = new (std::nothrow) unsigned char[m_CompressedSize + VYR_COMPRESS_HEADER_SIZE];
         if (pOut != nullptr) {
             memcpy(pOut, kMarker, sizeof(kMarker));
@@ -390,12 +373,14 @@ unsigned VyrCompressionCodec::Encode(const unsigned char* pData, unsigned Size, 
             Result = m_CompressedSize + VYR_COMPRESS_HEADER_SIZE;
         }
     }
+    if (!Fits)
+        m_CompressedSize = 0;
 
-done:
-    delete[] m_pChildIndex;
-    m_pChildIndex = nullptr;
+    delete[] m_pHashKeys;
+    m_pHashKeys = nullptr;
+    delete[] m_pHashCodes;
+    m_pHashCodes = nullptr;
     delete[] m_pOutput;
     m_pOutput = nullptr;
-    m_pOutputPtr = nullptr;
     return Result;
 }

@@ -28,6 +28,8 @@
 
 #define VYR_COMPRESS_HEADER_SIZE 8u      // marker + uncompressed size
 #define VYR_COMPRESS_CHILD_SLOTS 15u     // child slots per code used by the engine and tools
+                                         // (a parameter of the class; the encoder finds
+                                         // strings through a hash table whatever its value)
 #define VYR_COMPRESS_ROOT_BITS 8u        // bits of a root code (one byte)
 #define VYR_COMPRESS_MAX_CODES 4096u     // dictionary size; also the "no code" value
 
@@ -64,7 +66,8 @@ public:
 
     unsigned GetChildSlots() const { return m_ChildSlots; }
     unsigned GetRootBits() const { return m_RootBits; }
-    // Bytes of code stream produced by the latest Encode (header not counted).
+    // Bytes of code stream produced by the latest Encode (header not counted; 0 when it made
+    // no block).
     unsigned GetCompressedSize() const { return m_CompressedSize; }
 
 private:
@@ -74,12 +77,14 @@ private:
     friend struct VyrCompressionCodecTestAccess;
 
     void ResetDictionary();
-    void ClearChildren(unsigned Code);
-    int FindChild(unsigned Code, unsigned char Byte) const;
-    void AddChild(unsigned Code, unsigned NewCode);
-    void WriteCode(unsigned Code, unsigned Width);
-    void FlushPackBuffer();
-    void AppendOutput(const unsigned char* pBytes, unsigned Count);
+    // The encoder's dictionary index: an open-addressed hash table from (prefix code, byte) to
+    // the code of that string, allocated per Encode.
+    int FindChild(unsigned Code, unsigned char Byte, unsigned& Slot) const;
+    void AddChild(unsigned Code, unsigned char Byte, unsigned NewCode, unsigned Slot);
+    // Appends Code, Width bits wide, least-significant bit first; false once the stream would
+    // no longer be shorter than the input. FlushCodes writes the bits still held.
+    bool WriteCode(unsigned Code, unsigned Width);
+    bool FlushCodes();
 
     unsigned m_ChildSlots;
     unsigned m_RootBits;
@@ -92,16 +97,15 @@ private:
     uint32_t m_PrefixTable[VYR_COMPRESS_MAX_CODES];
     unsigned char m_SuffixTable[VYR_COMPRESS_MAX_CODES];
     unsigned char m_DecodeStack[VYR_COMPRESS_MAX_CODES];
-    uint32_t* m_pChildIndex;
-    unsigned char* m_pOutput;
-    unsigned char* m_pOutputPtr;
-    unsigned m_CompressedSize;
-    unsigned m_OutputLimit;
-    unsigned char m_PackBuffer[256];
-    unsigned m_ByteIndex;
-    unsigned m_BitPosition;
+    uint32_t* m_pHashKeys;     // generation << 20 | prefix << 8 | byte per slot
+    uint16_t* m_pHashCodes;    // the code stored in the slot
+    unsigned char* m_pOutput;  // the code stream, at most m_OutputLimit bytes
+    unsigned m_CompressedSize; // bytes of code stream written
+    unsigned m_OutputLimit;    // the input size; the stream must stay below it
+    uint64_t m_BitBuffer;      // bits not yet written, the oldest lowest
+    unsigned m_BitCount;
+    uint32_t m_Generation;     // of the dictionary since the last reset, in the hash keys
     unsigned m_CurrentCode;
-    unsigned m_CurrentByte;
 };
 
 #endif
