@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -80,19 +78,9 @@ object cursor
 end
 )";
 
-std::string ToolPath()
-{
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    path[n > 0 ? n : 0] = 0;
-    std::string s(path);
-    return s.substr(0, s.rfind('/') + 1) + "vyrasset";
-}
-
 int Tool(const std::string& args)
 {
-    int status = system(("'" + ToolPath() + "' " + args + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunBuildProgram("vyrasset", args);
 }
 
 }  // namespace

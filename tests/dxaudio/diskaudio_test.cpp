@@ -7,10 +7,10 @@
 // for it (polling the file's size), because what it checks is the device's own output.
 #include "sound/sndutil/sndwrite.h"
 #include "sound/vyrdxaudio/dxsound.h"
+#include "tests/dxaudio/soundhandler.h"
 #include "tests/support/archbuild.h"
 #include "tests/support/support.h"
 #include "vyrcore/kernel/kernel.h"
-#include "vyrcore/outputhd/outputhd.h"
 
 #include <gtest/gtest.h>
 
@@ -85,27 +85,6 @@ private:
 };
 }  // namespace
 
-// An output handler whose sound manager is the mixing manager, made at once (the kernel script
-// creates the world before the handler's own start).
-class DiskSoundHandler : public VyrOutputHandler {
-    VYR_DECLARE_CLASS(DiskSoundHandler)
-public:
-    DiskSoundHandler()
-    {
-        VyrSoundManager* pManager = new DiskAudioManager;
-        if (pManager->Create(nullptr) == OK)
-            m_pSoundManager = pManager;
-        else
-            VyrDestroyAndDelete(pManager);
-    }
-    enumOK OnShutdown() override
-    {
-        VyrDestroyAndDelete(m_pSoundManager);
-        return VyrOutputHandler::OnShutdown();
-    }
-};
-VYR_IMPLEMENT_CLASS(DiskSoundHandler, VyrOutputHandler, nullptr)
-
 TEST(DiskAudio, AGamesSoundAndMusicAreInTheDevicesOutput)
 {
     TempWorkDir dir;
@@ -143,7 +122,8 @@ END;
     const std::string ini = dir.Write("game.ini", "LOGGINGPATH=" + dir.Path() + "\nGamePath=" + dir.Path() + "\n");
     std::string args[] = {dir.File("prog"), ini, wad};
     char* argv[] = {&args[0][0], &args[1][0], &args[2][0], nullptr};
-    VyrStartupInfo startup = {"DiskSoundHandler", nullptr, nullptr};
+    TestSoundHandler::m_pfnMakeManager = []() -> VyrSoundManager* { return new DiskAudioManager; };
+    VyrStartupInfo startup = {"TestSoundHandler", nullptr, nullptr};
     VyrKernel* pKernel = VyrStartup(&startup, 3, argv);
     ASSERT_NE(nullptr, pKernel) << hook.All();
     ASSERT_NE(nullptr, VyrGetOutputHandler()->GetSoundManager()) << hook.All();

@@ -1,6 +1,7 @@
 // worldsound_test.cpp -- the world's sound commands from an archive reach the output handler's
 // sound manager as stated: arguments, flags, the audio and music switches, ID 0, and the
 // parameter error that ends the run.
+#include "tests/dxaudio/soundhandler.h"
 #include "tests/support/archbuild.h"
 #include "tests/support/support.h"
 #include "vyrcore/kernel/kernel.h"
@@ -57,24 +58,6 @@ public:
 };
 }  // namespace
 
-// An output handler whose sound manager is the recording one.
-class SoundTestHandler : public VyrOutputHandler {
-    VYR_DECLARE_CLASS(SoundTestHandler)
-public:
-    // Made at once: the kernel script creates the world before the handler's own start.
-    SoundTestHandler()
-    {
-        m_pSoundManager = new RecordingSoundManager;
-        m_pSoundManager->Create(nullptr);
-    }
-    enumOK OnShutdown() override
-    {
-        VyrDestroyAndDelete(m_pSoundManager);
-        return VyrOutputHandler::OnShutdown();
-    }
-};
-VYR_IMPLEMENT_CLASS(SoundTestHandler, VyrOutputHandler, nullptr)
-
 TEST(WorldSound, CommandsReachTheSoundManager)
 {
     TempWorkDir dir;
@@ -116,7 +99,8 @@ END;
     const std::string ini = dir.Write("game.ini", "LOGGINGPATH=" + dir.Path() + "\nGamePath=" + dir.Path() + "\n");
     std::string args[] = {dir.File("prog"), ini, wad};
     char* argv[] = {&args[0][0], &args[1][0], &args[2][0], nullptr};
-    VyrStartupInfo startup = {"SoundTestHandler", nullptr, nullptr};
+    TestSoundHandler::m_pfnMakeManager = []() -> VyrSoundManager* { return new RecordingSoundManager; };
+    VyrStartupInfo startup = {"TestSoundHandler", nullptr, nullptr};
     g_Calls.clear();
     VyrKernel* pKernel = VyrStartup(&startup, 3, argv);
     ASSERT_NE(nullptr, pKernel) << hook.All();

@@ -12,8 +12,6 @@
 
 #include <math.h>
 #include <string.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -172,22 +170,9 @@ bool ConvertMidi(const std::string& file, std::string& image, std::string& error
     return VyrConvertMidiFile(reinterpret_cast<const uint8_t*>(file.data()), file.size(), image, error, pInfo);
 }
 
-std::string ToolPath()
-{
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0)
-        return "vyrasset";
-    path[n] = 0;
-    std::string s(path);
-    return s.substr(0, s.rfind('/') + 1) + "vyrasset";
-}
-
 int Tool(const std::string& args)
 {
-    const std::string command = "'" + ToolPath() + "' " + args + " >/dev/null 2>&1";
-    const int status = system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunBuildProgram("vyrasset", args);
 }
 }  // namespace
 

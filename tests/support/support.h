@@ -96,5 +96,8 @@ public:
 
 std::string ReadFileText(const std::string& path);
 bool FileExists(const std::string& path);
+// Runs a program of the build's bin folder (beside the test program) with `args` (a shell
+// command-line tail, quoted by the caller), its output discarded; its exit status, or -1.
+int RunBuildProgram(const std::string& program, const std::string& args);
 
 #endif

@@ -10,30 +10,15 @@
 #include <png.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-std::string ToolPath()
-{
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0)
-        return "vyrasset";
-    path[n] = 0;
-    std::string s(path);
-    return s.substr(0, s.rfind('/') + 1) + "vyrasset";
-}
-
-// Runs the tool quietly; returns its exit status.
 int Tool(const std::string& args)
 {
-    std::string command = "'" + ToolPath() + "' " + args + " >/dev/null 2>&1";
-    int status = system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunBuildProgram("vyrasset", args);
 }
 
 const std::vector<VyrRgbColor> kColors = {
