@@ -1,5 +1,5 @@
-// debug.cpp -- the debug center: opens the debug log when DEBUGLEVEL is set.
-// Builds on the environment (level and file name) and the path helpers.
+// debug.cpp -- the debug center: opens the debug log when DEBUGLEVEL is set; it is the trace
+// sink of report.h. Builds on the environment (level and file name) and the path helpers.
 #include "vyrcore/debug/debug.h"
 #include "vyrcore/environ/environ.h"
 #include "vyrcore/utils/paths.h"
@@ -7,6 +7,22 @@
 #include <stdlib.h>
 
 VyrDebugCenter* global_pDebugCenter = nullptr;
+
+namespace {
+// Traces go to the log of the published debug center, as long as it has one.
+FILE* DebugLog(int* pLevel)
+{
+    if (!global_pDebugCenter)
+        return nullptr;
+    *pLevel = global_pDebugCenter->DebuggingLevel;
+    return global_pDebugCenter->DebugDumpFile;
+}
+
+// Installed once, when the library is loaded.
+struct TraceSinkInstaller {
+    TraceSinkInstaller() { VyrSetTraceSink(&DebugLog); }
+} static_TraceSinkInstaller;
+}  // namespace
 
 VyrDebugCenter::VyrDebugCenter() : DebuggingLevel(0), pDebugFilename(nullptr), DebugDumpFile(stderr) {}
 

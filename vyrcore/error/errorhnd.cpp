@@ -1,7 +1,7 @@
 // errorhnd.cpp -- the error handler: error log, configuration log, report dialogs, counters.
-// Builds on the environment (log names), the path helpers and the platform dialogs.
+// It is the report sink of report.h. Builds on the environment (log names), the path helpers,
+// the trace file and the platform dialogs.
 #include "vyrcore/error/errorhnd.h"
-#include "vyrcore/debug/debug.h"
 #include "vyrcore/environ/environ.h"
 #include "vyrcore/utils/paths.h"
 
@@ -19,6 +19,17 @@ const char* NowText()
     const char* p = ctime(&now);
     return p ? p : "\n";
 }
+
+// Every report goes to the published error handler; without one, to standard error.
+int TakeReport(enumErrorSource Source, enumErrorLevel Level, const char* pText)
+{
+    return global_pErrorHandler ? global_pErrorHandler->Error(Source, Level, pText) : VYR_REPORT_NOT_TAKEN;
+}
+
+// Installed once, when the library is loaded.
+struct ReportSinkInstaller {
+    ReportSinkInstaller() { VyrSetReportSink(&TakeReport); }
+} static_ReportSinkInstaller;
 }  // namespace
 
 VyrErrorHandler::VyrErrorHandler()
@@ -42,11 +53,10 @@ VyrErrorHandler::~VyrErrorHandler()
 enumOK VyrErrorHandler::Create()
 {
     VYR_TRACE(0, "this=%p.\n", static_cast<void*>(this));
-    if ((m_pErrorFilename || m_pErrorFile != stderr) && global_pDebugCenter &&
-        global_pDebugCenter->DebuggingLevel >= 0 && global_pDebugCenter->DebugDumpFile) {
-        fprintf(global_pDebugCenter->DebugDumpFile, "%s Warning: double initialization of VyrErrorHandler!\n",
-                "VyrErrorHandler::Create()");
-        fflush(global_pDebugCenter->DebugDumpFile);
+    FILE* pDebugLog = VyrTraceFile(-1);
+    if ((m_pErrorFilename || m_pErrorFile != stderr) && pDebugLog) {
+        fprintf(pDebugLog, "%s Warning: double initialization of VyrErrorHandler!\n", "VyrErrorHandler::Create()");
+        fflush(pDebugLog);
     }
     VyrEnvironment* pEnv = VyrGetEnvironment();
     VYR_ASSERT_MSG(pEnv != nullptr, "VyrGetEnvironment()!=0");
@@ -132,10 +142,10 @@ int VyrErrorHandler::Error(enumErrorSource Source, enumErrorLevel Level, const c
             return 0;
         }
     }
-    if (global_pDebugCenter && global_pDebugCenter->DebuggingLevel >= 0 && global_pDebugCenter->DebugDumpFile) {
-        fprintf(global_pDebugCenter->DebugDumpFile, "%s display is locked! ErrorLevel=%d, ErrorText='%s'\n",
-                "VyrErrorHandler::Error()", int(Level), pText);
-        fflush(global_pDebugCenter->DebugDumpFile);
+    if (FILE* pDebugLog = VyrTraceFile(-1)) {
+        fprintf(pDebugLog, "%s display is locked! ErrorLevel=%d, ErrorText='%s'\n", "VyrErrorHandler::Error()",
+                int(Level), pText);
+        fflush(pDebugLog);
     }
     if (Level == VYR_ERRORLEVEL_FATAL)
         exit(-1);

@@ -1,15 +1,36 @@
 // report.cpp -- the shared reporting, trace, protocol and assertion functions behind the
-// macros of report.h. Builds on the error handler, the debug center and the platform dialogs.
+// macros of report.h. Builds on the platform dialogs; the error handler and the debug center
+// plug in as the report and trace sinks.
 #include "vyrcore/error/report.h"
-#include "vyrcore/debug/debug.h"
-#include "vyrcore/error/errorhnd.h"
 
 #include <stdarg.h>
 #include <string.h>
 
 namespace {
 const char* (*static_pfnProtocolTime)() = nullptr;
+VyrReportSink static_pfnReportSink = nullptr;
+VyrTraceSink static_pfnTraceSink = nullptr;
+
+FILE* TraceSinkFile(int* pLevel)
+{
+    *pLevel = 0;
+    return static_pfnTraceSink ? static_pfnTraceSink(pLevel) : nullptr;
 }
+
+void WriteTrace(FILE* f, const char* pPretty, const char* pFormat, va_list args)
+{
+    fprintf(f, "%s ", VyrFunctionName(pPretty));
+    vfprintf(f, pFormat, args);
+    fflush(f);
+}
+
+// The platform layer's traces, at the threshold its callers state.
+void PlatformTrace(int Above, const char* pPretty, const char* pFormat, va_list args)
+{
+    if (FILE* f = VyrTraceFile(Above))
+        WriteTrace(f, pPretty, pFormat, args);
+}
+}  // namespace
 
 const char* VyrErrorLevelName(int Level)
 {
@@ -74,49 +95,65 @@ const char* VyrFunctionName(const char* pPretty)
     return pOut;
 }
 
+void VyrSetReportSink(VyrReportSink pfnSink) { static_pfnReportSink = pfnSink; }
+
+void VyrSetTraceSink(VyrTraceSink pfnSink)
+{
+    static_pfnTraceSink = pfnSink;
+    VyrPlatformSetTraceSink(pfnSink ? &PlatformTrace : nullptr);
+}
+
 int VyrReport(const char* pFile, int Line, const char* pPretty, enumErrorSource Source,
               enumErrorLevel Level, const char* pFormat, ...)
 {
+    // Each report is formatted in a buffer of its own, so a report made while another is
+    // being handled (a log directory that cannot be made) leaves the first text intact.
+    char text[1024];
+    const char* pFunction = VyrFunctionName(pPretty);
     va_list args;
     va_start(args, pFormat);
-    int result = 0;
-    if (!global_pErrorHandler) {
-        char text[1024];
-        int n = snprintf(text, sizeof(text), "%s ", VyrFunctionName(pPretty));
+    if (static_pfnReportSink) {
+        va_list longArgs;
+        va_copy(longArgs, args);
+        int n = snprintf(text, sizeof(text), "%s(%d) : %s - ", pFile, Line, pFunction);
         if (n < 0 || n >= int(sizeof(text)))
             n = 0;
-        vsnprintf(text + n, sizeof(text) - size_t(n), pFormat, args);
-        VyrPlatformDialog(VYR_DIALOG_STDERR, text);
-    } else {
-        char* pBuf = global_pErrorHandler->m_MessageBuffer;
-        int size = int(sizeof(global_pErrorHandler->m_MessageBuffer));
-        int n = snprintf(pBuf, size_t(size), "%s(%d) : %s - ", pFile, Line, VyrFunctionName(pPretty));
-        if (n < 0 || n >= size)
-            n = 0;
-        vsnprintf(pBuf + n, size_t(size - n), pFormat, args);
-        result = global_pErrorHandler->Error(Source, Level, pBuf);
+        vsnprintf(text + n, sizeof(text) - size_t(n), pFormat, longArgs);
+        va_end(longArgs);
+        int result = static_pfnReportSink(Source, Level, text);
+        if (result != VYR_REPORT_NOT_TAKEN) {
+            va_end(args);
+            return result;
+        }
     }
+    int n = snprintf(text, sizeof(text), "%s ", pFunction);
+    if (n < 0 || n >= int(sizeof(text)))
+        n = 0;
+    vsnprintf(text + n, sizeof(text) - size_t(n), pFormat, args);
     va_end(args);
-    return result;
+    VyrPlatformDialog(VYR_DIALOG_STDERR, text);
+    return 0;
 }
 
-int VyrTraceEnabled(int Above)
+FILE* VyrTraceFile(int Above)
 {
-    return global_pDebugCenter && global_pDebugCenter->DebugDumpFile &&
-           global_pDebugCenter->DebuggingLevel > Above;
+    int level;
+    FILE* f = TraceSinkFile(&level);
+    return f && level > Above ? f : nullptr;
 }
+
+int VyrTraceEnabled(int Above) { return VyrTraceFile(Above) != nullptr; }
 
 void VyrTrace(const char* pPretty, const char* pFormat, ...)
 {
-    if (!global_pDebugCenter || !global_pDebugCenter->DebugDumpFile)
+    int level;
+    FILE* f = TraceSinkFile(&level);
+    if (!f)
         return;
-    FILE* f = global_pDebugCenter->DebugDumpFile;
-    fprintf(f, "%s ", VyrFunctionName(pPretty));
     va_list args;
     va_start(args, pFormat);
-    vfprintf(f, pFormat, args);
+    WriteTrace(f, pPretty, pFormat, args);
     va_end(args);
-    fflush(f);
 }
 
 void VyrSetProtocolTimeSource(const char* (*pfnTimeText)()) { static_pfnProtocolTime = pfnTimeText; }

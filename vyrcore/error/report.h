@@ -15,6 +15,11 @@
 //                                        to the condition so the caller goes on with its failure
 //                                        result.
 // The text passed never carries the function-name prefix: the macros add it.
+//
+// The report code knows no service. Reports go to the report sink, which the error handler's
+// module installs, and traces to the trace sink, which the debug center's module installs;
+// each answers for the service published at the moment of the call. With no error handler a
+// report goes to standard error in the short form, with no debug center a trace is dropped.
 #ifndef VYR_REPORT_H
 #define VYR_REPORT_H
 
@@ -31,6 +36,9 @@ VYR_EXPORT int VyrReport(const char* pFile, int Line, const char* pPrettyFunctio
                          enumErrorSource Source, enumErrorLevel Level, const char* pFormat, ...)
     __attribute__((format(printf, 6, 7)));
 VYR_EXPORT int VyrTraceEnabled(int Above);
+// The debug log when a debug center exists, has a log and its level is above `Above`; else
+// null. Dumps that write many lines at once write straight into it.
+VYR_EXPORT FILE* VyrTraceFile(int Above);
 VYR_EXPORT void VyrTrace(const char* pPrettyFunction, const char* pFormat, ...)
     __attribute__((format(printf, 2, 3)));
 // Formats a protocol line into pBuffer ("%s %34s " + text).
@@ -41,6 +49,18 @@ VYR_EXPORT const char* VyrFormatProtocol(char* pBuffer, int BufferLen, const cha
 VYR_EXPORT void VyrSetProtocolTimeSource(const char* (*pfnTimeText)());
 VYR_EXPORT bool VyrAssertFailed(const char* pFile, int Line, const char* pPrettyFunction,
                                 const char* pExpression);
+
+// --- sinks --------------------------------------------------------------------------------
+// The report sink takes the long-form text of a report and answers the developer's choice
+// (non-zero: break into the debugger), or VYR_REPORT_NOT_TAKEN while no error handler is
+// published; the report then goes to standard error in the short form.
+#define VYR_REPORT_NOT_TAKEN (-1)
+typedef int (*VyrReportSink)(enumErrorSource Source, enumErrorLevel Level, const char* pText);
+VYR_EXPORT void VyrSetReportSink(VyrReportSink pfnSink);
+// The trace sink answers the debug log and stores the debugging level in *pLevel, or answers
+// null while no debug center (or no log) exists. The platform layer's traces follow it.
+typedef FILE* (*VyrTraceSink)(int* pLevel);
+VYR_EXPORT void VyrSetTraceSink(VyrTraceSink pfnSink);
 
 #define VYR_REPORT(source, level, ...)                                                        \
     do {                                                                                      \

@@ -7,6 +7,7 @@
 #ifndef VYR_PLATFORM_H
 #define VYR_PLATFORM_H
 
+#include <stdarg.h>
 #include <stdint.h>
 
 #if defined(_WIN32)
@@ -117,5 +118,13 @@ VYR_EXPORT int VyrPlatformDialog(enumVyrDialogKind Kind, const char* pText);
 VYR_EXPORT void VyrPlatformMessageBox(const char* pTitle, const char* pText);
 // Breaks into an attached debugger (SIGTRAP); without one the process stops.
 VYR_EXPORT void VyrPlatformDebugBreak();
+
+// --- traces ------------------------------------------------------------------------------
+// The layer's own traces (each library path tried) go to a sink that the report code installs
+// while a debug center can take them; it writes the text when the debugging level is above
+// `Above`. Without a sink they are dropped. The layer includes nothing of the engine above it.
+typedef void (*VyrPlatformTraceSink)(int Above, const char* pPrettyFunction, const char* pFormat,
+                                     va_list Args);
+VYR_EXPORT void VyrPlatformSetTraceSink(VyrPlatformTraceSink pfnSink);
 
 #endif

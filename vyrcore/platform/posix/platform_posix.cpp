@@ -3,7 +3,6 @@
 // Builds on dlopen/dladdr, clock_gettime, mkdir, rename and the C library. The engine's table
 // names libraries the Windows way ("vyrwindisp.dll"); here they become "libvyrwindisp.so".
 #include "vyrcore/platform/platform.h"
-#include "vyrcore/error/report.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -23,6 +22,20 @@
 namespace {
 
 int static_LastError = 0;
+VyrPlatformTraceSink static_pfnTraceSink = nullptr;
+
+// The layer's traces, written as the engine's VYR_TRACE(0, ...) writes them.
+void PlatformTrace(const char* pPretty, const char* pFormat, ...) __attribute__((format(printf, 2, 3)));
+void PlatformTrace(const char* pPretty, const char* pFormat, ...)
+{
+    if (!static_pfnTraceSink)
+        return;
+    va_list args;
+    va_start(args, pFormat);
+    static_pfnTraceSink(0, pPretty, pFormat, args);
+    va_end(args);
+}
+#define VYR_PLATFORM_TRACE(...) PlatformTrace(__PRETTY_FUNCTION__, __VA_ARGS__)
 
 // Required system libraries of the library table and what stands for them here. A name that
 // maps to null has no equivalent: its classes are unavailable on this platform.
@@ -133,7 +146,7 @@ int VyrPlatformSearchLibrary(const char* pName, char* pPath, int PathLen)
     std::string file;
     int bSystem = 0;
     if (!MapLibraryName(pName, file, bSystem)) {
-        VYR_TRACE(0, "library '%s' has no equivalent on this platform\n", pName);
+        VYR_PLATFORM_TRACE("library '%s' has no equivalent on this platform\n", pName);
         return 0;
     }
     std::vector<std::string> dirs;
@@ -157,7 +170,7 @@ int VyrPlatformSearchLibrary(const char* pName, char* pPath, int PathLen)
         if (dir.empty())
             continue;
         std::string candidate = dir + "/" + file;
-        VYR_TRACE(0, "trying '%s'\n", candidate.c_str());
+        VYR_PLATFORM_TRACE("trying '%s'\n", candidate.c_str());
         if (access(candidate.c_str(), R_OK) == 0) {
             if (int(candidate.size()) >= PathLen)
                 return 0;
@@ -167,7 +180,7 @@ int VyrPlatformSearchLibrary(const char* pName, char* pPath, int PathLen)
     }
     // The system's default search: ask the loader whether it knows the name, without keeping
     // the library loaded twice (RTLD_NOLOAD first, then a real open that is kept).
-    VYR_TRACE(0, "trying '%s' on the system's library path\n", file.c_str());
+    VYR_PLATFORM_TRACE("trying '%s' on the system's library path\n", file.c_str());
     void* h = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (!h)
         h = dlopen(file.c_str(), RTLD_LAZY);
@@ -188,7 +201,7 @@ void* VyrPlatformLoadLibrary(const char* pPath)
     void* h = dlopen(pPath, RTLD_NOW | RTLD_GLOBAL);
     if (!h) {
         const char* pErr = dlerror();
-        VYR_TRACE(0, "loading '%s' failed: %s\n", pPath, pErr ? pErr : "");
+        VYR_PLATFORM_TRACE("loading '%s' failed: %s\n", pPath, pErr ? pErr : "");
         static_LastError = errno ? errno : ENOEXEC;
     }
     return h;
@@ -346,3 +359,5 @@ void VyrPlatformMessageBox(const char* pTitle, const char* pText)
 }
 
 void VyrPlatformDebugBreak() { raise(SIGTRAP); }
+
+void VyrPlatformSetTraceSink(VyrPlatformTraceSink pfnSink) { static_pfnTraceSink = pfnSink; }
