@@ -5,6 +5,8 @@
 // resampling). The counter "x_realtime" says how many times faster than real time each runs.
 // Builds on the sound helpers, the mixing plug-in's MIDI voice, FluidSynth, SDL and Google
 // Benchmark.
+#include "bench/sndtune.h"
+#include "sound/sndutil/sndconv.h"
 #include "sound/sndutil/sndmixer.h"
 #include "sound/sndutil/sndwrite.h"
 #include "sound/vyrdxaudio/sndelem.h"
@@ -41,41 +43,13 @@ std::string WaveImage(int index, int channels, int rate)
     return VyrWriteWaveImage(channels, rate, 16, samples);
 }
 
-// Four bars of a typical game tune at 120 beats a minute, 96 ticks a beat, looped: piano
-// chords on every beat, a bass line, a flute melody in eighths and drums (kick, snare, hi-hat).
+// The benchmarks' tune, converted as `vyrasset midi` does.
 std::string Song()
 {
-    std::vector<std::pair<uint32_t, uint32_t>> timed = {{0, 0x00C0u}, {0, 0x21C1u}, {0, 0x49C2u}};
-    auto note = [&](uint32_t at, uint32_t length, int channel, int key, int velocity) {
-        timed.push_back({at, uint32_t(0x90 | channel) | uint32_t(key) << 8 | uint32_t(velocity) << 16});
-        timed.push_back({at + length, uint32_t(0x80 | channel) | uint32_t(key) << 8});
-    };
-    static const int roots[] = {48, 53, 55, 48};
-    static const int melody[] = {72, 74, 76, 79, 77, 76, 74, 72};
-    for (uint32_t beat = 0; beat < 16; beat++) {
-        const uint32_t at = beat * 96;
-        const int root = roots[beat / 4];
-        for (int interval : {12, 16, 19})
-            note(at, 90, 0, root + interval, 70);
-        note(at, 90, 1, root - 12, 90);
-        for (uint32_t half = 0; half < 2; half++) {
-            note(at + 48 * half, 40, 2, melody[(2 * beat + half) % 8], 80);
-            note(at + 48 * half, 20, 9, 42, 60);
-        }
-        note(at, 40, 9, beat % 2 ? 38 : 36, 100);
-    }
-    std::stable_sort(timed.begin(), timed.end(),
-                     [](const std::pair<uint32_t, uint32_t>& a, const std::pair<uint32_t, uint32_t>& b) {
-                         return a.first < b.first;
-                     });
-    std::vector<VyrMidsEvent> events;
-    uint32_t tick = 0;
-    for (const auto& t : timed) {
-        events.push_back({t.first - tick, t.second});
-        tick = t.first;
-    }
-    events.push_back({16 * 96 - tick, 0x02000000u});
-    return VyrWriteMidsImage(96, events, 4096, VYR_MIDS_NOSTREAMID);
+    const std::string file = VyrBenchTuneFile();
+    std::string image, error;
+    VyrConvertMidiFile(reinterpret_cast<const uint8_t*>(file.data()), file.size(), image, error);
+    return image;
 }
 
 // The mixer with its voices, built once per benchmark.
