@@ -2,6 +2,7 @@
 // the archive search, the choice of the world script, the per-cycle labels, input labels,
 // world commands, and save games through SAVEGAME/LOADGAME/WRITEVARIABLES/READVARIABLES,
 // including a save that cannot be written.
+#include "tests/support/memdisp.h"
 #include "tests/support/support.h"
 #include "tools/wadlib/wadwrite.h"
 #include "vyrcore/diskarch/diskarch.h"
@@ -12,6 +13,7 @@
 #include "vyrcore/resmanag/resmanag.h"
 #include "vyrcore/timer/timer.h"
 #include "vyrcore/varlist/varlist.h"
+#include "vyrcore/view/view.h"
 #include "vyrcore/world/world.h"
 
 #include <gtest/gtest.h>
@@ -25,19 +27,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// An output handler whose number of open views a test sets (no view module is needed for that).
-class TestViewHandler : public VyrOutputHandler {
-    VYR_DECLARE_CLASS(TestViewHandler)
-public:
-    void SetViewCount(int n) { m_ViewCount = n; }
-    enumOK OnShutdown() override
-    {
-        m_ViewCount = 0;
-        return VyrOutputHandler::OnShutdown();
-    }
-};
-VYR_IMPLEMENT_CLASS(TestViewHandler, VyrOutputHandler, "testview")
 
 namespace {
 
@@ -529,7 +518,7 @@ END;
     m_Printed.clear();
     ASSERT_EQ(Run(pWorld, "SAVEGAME 1; LOADGAME 1;"), 1);
     EXPECT_TRUE(Printed("LOADGAME 1 replaces the save of slot 1 asked for in this cycle"));
-    EXPECT_FALSE(m_Hook.Has("failed")) << m_Hook.All();
+    EXPECT_FALSE(m_Hook.Has("Loading or saving the game failed")) << m_Hook.All();
 }
 
 // A game folder whose path does not fit a slot's file name: the save fails with a report and
@@ -637,17 +626,18 @@ TEST_F(WorldTest, EverySecondReachesEachWorldOncePerSecond)
 TEST_F(WorldTest, TheGameEndsWhenItsLastViewClosesNotBeforeOneOpened)
 {
     std::string wad = Wad("game.wad", {{100, kGameScript}}, 100);
-    VyrStartupInfo startup = {"TestViewHandler", nullptr, nullptr};
-    VyrKernel* pKernel = Start("", {wad}, &startup);
+    VyrKernel* pKernel = Start("DISPLAYCLASS=VyrDisplayMemory\nNoSound=On\n", {wad});
     ASSERT_NE(pKernel, nullptr) << m_Hook.All();
-    TestViewHandler* pHandler = static_cast<TestViewHandler*>(VyrGetOutputHandler());
     Cycle(3);  // a headless game with no view yet runs on
     EXPECT_EQ(pKernel->GetExitFlag(), 0);
-    pHandler->SetViewCount(1);
+    VyrView* pView = VyrGetOutputHandler()->OpenView(pKernel->GetWorldList(), 64, 48, 0, 0, nullptr, nullptr, 0,
+                                                     nullptr, nullptr);
+    ASSERT_NE(pView, nullptr) << m_Hook.All();
     Cycle();
     EXPECT_EQ(pKernel->GetExitFlag(), 0);
-    pHandler->SetViewCount(0);
+    static_cast<VyrDisplayMemory*>(pView->GetDisplay())->PostClose();  // the window's close button
     Cycle();
+    EXPECT_EQ(VyrGetOutputHandler()->GetViewCount(), 0);
     EXPECT_TRUE(m_Hook.Has("Note: no open views."));
     EXPECT_EQ(pKernel->GetExitFlag(), 1);
 }

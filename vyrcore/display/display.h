@@ -107,6 +107,7 @@ public:
     // video is enabled, then runs the event loop in every case.
     virtual enumOK Update(VyrWorld* pWorld, VyrRenderingEngine* pRenderer);
     // Update, when a frame is due: Prepare, renderer, Unprepare(1); re-entry returns OK at once.
+    // A frame that fails before Unprepare leaves the blit list empty and full.
     virtual enumOK Redraw(VyrWorld* pWorld, VyrRenderingEngine* pRenderer);
     // Redraw, first: makes the render buffer ready for drawing. Pure. Pair: Unprepare.
     virtual enumOK RedrawBufferPrepare() = 0;
@@ -144,6 +145,10 @@ public:
     virtual enumVyrObjectID GetObjectID() { return VYR_OBJECTID_DISPLAY; }
     // Create: writes the display's properties to its protocol.
     virtual void TestArchitecture();
+
+    // Milliseconds from `now` (physical time) until this display's next frame is due; 0 when
+    // one is due. The output handler sleeps the play loop by it.
+    unsigned int GetTimeUntilNextFrame(unsigned int now);
 
     void SetView(VyrView* pView) { m_pView = pView; }
     VyrView* GetView() const { return m_pView; }

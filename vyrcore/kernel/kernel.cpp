@@ -10,6 +10,8 @@
 //                    flag are destroyed; one phase of the four-phase every-second schedule per
 //                    256 ms that passed (a slow cycle runs several); the exit flag rises when
 //                    no world or no open view is left.
+// Between cycles the loop sleeps until the next frame of a view is due (the output handler's
+// WaitForNextFrame), so a game with nothing to do does not take a whole processor.
 // Update and the keep-alive pass each guard themselves with a process-wide busy flag, because
 // a message pump or a callback inside a cycle could otherwise enter them a second time.
 //
@@ -454,8 +456,12 @@ enumOK VyrKernel::DestroyWorld(VyrWorld* pWorld)
 enumOK VyrKernel::Playloop()
 {
     VYR_TRACE(0, "this=%p.\n", static_cast<void*>(this));
-    while (GetExitFlag() == 0)
+    while (GetExitFlag() == 0) {
         Update();
+        // Until the next frame is due nothing is: the processor is given away meanwhile.
+        if (GetExitFlag() == 0 && global_pOutputHandler)
+            global_pOutputHandler->WaitForNextFrame();
+    }
     return OK;
 }
 

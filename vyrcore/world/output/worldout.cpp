@@ -8,6 +8,7 @@
 #include "vyrcore/error/report.h"
 #include "vyrcore/frametbl/frametbl.h"
 #include "vyrcore/outputhd/outputhd.h"
+#include "vyrcore/renderer/renderer.h"
 #include "vyrcore/resmanag/resmanag.h"
 #include "vyrcore/soundman/soundman.h"
 #include "vyrcore/varlist/varlist.h"
@@ -57,8 +58,14 @@ enumOK VyrWorld::InterpretOutputCommand(VyrScriptEngine* pEngine, const char* pC
             pEngine->ReportParameterError(wanted);
             return NOT_OK;
         }
-        // The output handler's UpdateColormapEntry(i, r, g, b, 0) or UpdateColormap(id, 0),
-        // for all views, is called here once views exist.
+        // Every view's palette; a display's failure is its own to report.
+        if (VyrOutputHandler* pHandler = VyrGetOutputHandler()) {
+            if (wanted == 5)
+                pHandler->UpdateColormapEntry(pEngine->GetTokenInt(1), pEngine->GetTokenInt(2), pEngine->GetTokenInt(3),
+                                              pEngine->GetTokenInt(4), 0);
+            else
+                pHandler->UpdateColormap(pEngine->GetTokenInt(1), 0);
+        }
         return OK;
     }
     if (Is(pCommand, "PLAYVIDEO")) {
@@ -66,8 +73,9 @@ enumOK VyrWorld::InterpretOutputCommand(VyrScriptEngine* pEngine, const char* pC
             pEngine->ReportParameterError(2);
             return NOT_OK;
         }
-        // The output handler's PlayVideo(name, a or -1, b or -1, v or 0) is called here once
-        // the video player exists.
+        if (VyrOutputHandler* pHandler = VyrGetOutputHandler())
+            pHandler->PlayVideo(pEngine->GetTokenString(1), count > 2 ? pEngine->GetTokenInt(2) : -1,
+                                count > 3 ? pEngine->GetTokenInt(3) : -1, count > 4 ? pEngine->GetTokenInt(4) : 0);
         return OK;
     }
     if (Is(pCommand, "OPENVIEW"))
@@ -158,44 +166,60 @@ enumOK VyrWorld::InterpretOpenView(VyrScriptEngine* pEngine)
         pEngine->ReportParameterError(10);
         return OK;
     }
+    VyrOutputHandler* pHandler = VyrGetOutputHandler();
     if (count == 2) {
+        // The view shows this overlay through the world's preferred overlay. The window stays
+        // at (0, 0): the overlay number is no window position.
         m_PreferredOverlayID = unsigned(pEngine->GetTokenInt(1));
-        // While ViewOpenEnabled: the output handler's OpenView(world, 0, 0, 0, overlay) is
-        // called here once the view module exists.
+        if (ViewOpenEnabled && pHandler)
+            pHandler->OpenView(this, 0, 0, 0, 0, nullptr, nullptr, 0, nullptr, nullptr);
         return OK;
     }
     int cx = count > 1 ? pEngine->GetTokenInt(1) : 320;
     int cy = count > 2 ? pEngine->GetTokenInt(2) : 200;
     int x = count > 3 ? pEngine->GetTokenInt(3) : 0;
     int y = count > 4 ? pEngine->GetTokenInt(4) : 0;
-    (void)cx, (void)cy, (void)x, (void)y;
+    // The class names: display and renderer, after the picture area and flags in the long form.
+    // A name that is no class of its kind is reported and the default is used.
     int firstClass = count >= 8 ? 8 : 5;
-    VyrObjectType* pDisplayType = nullptr;
-    VyrObjectType* pRendererType = nullptr;
+    VyrObjectType* pTypes[2] = {nullptr, nullptr};
+    VyrObjectType* const pKinds[2] = {VyrDisplay::m_pClassType, VyrRenderingEngine::m_pClassType};
     for (int i = firstClass; i < count && i < firstClass + 2; i++) {
         const char* pName = pEngine->GetTokenString(i);
         VyrObjectType* pType = VyrObjectType::GetType(pName, 1);
-        if (!pType)
+        VyrObjectType* pKind = pKinds[i - firstClass];
+        if (!pType) {
             VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "Unknown type: %s", pName);
-        (i == firstClass ? pDisplayType : pRendererType) = pType;
+        } else if (!pType->IsKindOf(pKind)) {
+            VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "Type %s is not a %s", pName, pKind->GetTypeName());
+            pType = nullptr;
+        }
+        pTypes[i - firstClass] = pType;
     }
     if (count >= 6 && !ViewOpenEnabled)
-        PendingDisplayType = pDisplayType;
-    // While ViewOpenEnabled: the output handler's OpenView(world, cx, cy, x, y, ...) (with the
-    // picture area and display flags of tokens 5 to 7 in the long form) is called here once
-    // the view module exists.
-    (void)pRendererType;
+        PendingDisplayType = pTypes[0];
+    if (!ViewOpenEnabled || !pHandler)
+        return OK;
+    if (count >= 8)
+        pHandler->OpenView(this, cx, cy, x, y, pEngine->GetTokenInt(5), pEngine->GetTokenInt(6),
+                           unsigned(pEngine->GetTokenInt(7)), pTypes[0], pTypes[1], 0, nullptr, nullptr);
+    else
+        pHandler->OpenView(this, cx, cy, x, y, pTypes[0], pTypes[1], 0, nullptr, nullptr);
     return OK;
 }
 
 void VyrWorld::SetFrameRateVariable()
 {
-    // The frame rate is the default display's; no display is open here.
-    if (m_pVarList && VyrGetOutputHandler())
-        m_pVarList->SetVariable("FRAMERATE", 0);
+    // The default display's measured frames per second; 0 without a display.
+    VyrOutputHandler* pHandler = VyrGetOutputHandler();
+    if (!m_pVarList || !pHandler)
+        return;
+    VyrDisplay* pDisplay = pHandler->GetDefaultDisplay();
+    m_pVarList->SetVariable("FRAMERATE", pDisplay ? pDisplay->GetMeasuredFrameRate() : 0);
 }
 
 void VyrWorld::CloseOutput()
 {
-    // This world's views are closed here once views can be opened.
+    if (VyrOutputHandler* pHandler = VyrGetOutputHandler())
+        pHandler->CloseViews(this);
 }
