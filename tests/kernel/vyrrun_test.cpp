@@ -121,3 +121,53 @@ TEST(Vyrrun, ALongEventsFileIsFedInOnePass)
     std::string errors = ReadFileText(dir.File("errors.log"));
     EXPECT_NE(errors.find("\"keys\" " + std::to_string(count)), std::string::npos) << errors.substr(0, 2000);
 }
+
+// With a view open, events go through the default display (whose own filter keeps F7 for its
+// screenshot) and --screenshot writes the display's picture after the cycles asked for.
+TEST(Vyrrun, EventsGoThroughTheDisplayAndScreenshotsAreWrittenAfterTheirCycles)
+{
+    TempDir dir;
+    std::string ini = dir.Write("game.ini", "LOGGINGPATH=" + dir.Path() + "\nGamePath=" + dir.Path() +
+                                                "\nDISPLAYCLASS=VyrDisplayMemory\nNoSound=On\n");
+    const char* pGame = "BEGIN;\r\nONSTARTUP:\r\n  OPENVIEW 64 48;\r\n  SETCOLOR 0 255 0 0;\r\n  RETURN;\r\n"
+                        "ONKEYDOWN:\r\n  PRINT \"key\" KEYCODE;\r\n  RETURN 1;\r\n"
+                        "ONPLAYLOOPTURN:\r\n  RETURN 1;\r\nEND;";
+    std::string wad = dir.Write("game.wad", BuildArchiveImage({{100, pGame}}, 100));
+    std::string events = dir.Write("events.txt", "2 keydown a\n2 keydown F7\n2 keyup F7\n");
+    std::string plugin = std::string("--plugin ") + VYRMEMDISP_PATH + " ";
+    std::string shot = dir.File("shot.bmp");
+    std::string out;
+    EXPECT_EQ(RunVyrrun(plugin + "--cycles 4 --events " + events + " --screenshot 3:" + shot + " -- " + ini + " " + wad,
+                        out),
+              0)
+        << out;
+    EXPECT_NE(out.find("picture of cycle 3 written to " + shot), std::string::npos) << out;
+    std::string errors = ReadFileText(dir.File("errors.log"));
+    EXPECT_NE(errors.find("\"key\" 65"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("\"key\" 28"), std::string::npos) << errors;  // F7 stayed with the display
+    EXPECT_TRUE(FileExists(dir.File("scrn0001.bmp")));
+
+    // A 64x48 8-bit BMP whose colour 0, the whole picture, SETCOLOR made red.
+    std::string bmp = ReadFileText(shot);
+    ASSERT_EQ(bmp.size(), 14u + 40u + 1024u + 64u * 48u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(uint8_t(bmp[18]), 64);
+    EXPECT_EQ(uint8_t(bmp[22]), 48);
+    EXPECT_EQ(bmp.substr(54, 4), std::string("\0\0\xff\0", 4));
+    EXPECT_EQ(bmp[54 + 1024], 0);
+
+    struct Case {
+        std::string Args;
+        int Status;
+    } const cases[] = {
+        {plugin + "--cycles 2 --screenshot 5:" + dir.File("late.bmp") + " -- " + ini + " " + wad, 1},
+        {"--cycles 2 --screenshot 1:" + dir.File("none.bmp") + " -- " + ini, 1},  // no game, no view
+        {"--screenshot 0:x.bmp", 2},
+        {"--screenshot 3", 2},
+        {"--screenshot 3:", 2},
+        {"--plugin " + dir.File("missing.so"), 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunVyrrun(c.Args, out), c.Status) << c.Args << "\n" << out;
+    EXPECT_FALSE(FileExists(dir.File("late.bmp")));
+}

@@ -1,21 +1,28 @@
 // vyrrun.cpp -- the game host. It hands its command line to the engine (VyrStartup, console
 // form), runs the play loop, shuts the engine down and tells where the logs were written.
 // Options of its own come before "--"; everything after "--" goes to the engine unchanged:
-//   vyrrun [--cycles N] [--ms N] [--script FILE] [--events FILE] [--break SCRIPT:LINE]
-//          [--watch NAME] [--architecture] [--help] [--] [engine arguments...]
+//   vyrrun [--cycles N] [--ms N] [--script FILE] [--events FILE] [--screenshot CYCLE:FILE]...
+//          [--plugin FILE]... [--break SCRIPT:LINE] [--watch NAME] [--architecture] [--help]
+//          [--] [engine arguments...]
 // The host's kernel script creates one world, so "vyrrun game.wad" runs the game in the
-// archive; --script replaces that kernel script by a file. With --cycles, --ms or --events the
-// host runs the cycles itself (stopping early, feeding the input events of the file at their
-// cycles), so a game can run headless in scripts and tests. --break and --watch hand script
-// breakpoints and watched variables to the script debugger (through the process environment,
-// which the debugger plug-in reads when it starts).
-// Builds on the startup interface, the kernel, the worlds and the input event records.
+// archive; --script replaces that kernel script by a file. With --cycles, --ms, --events or
+// --screenshot the host runs the cycles itself (stopping early, feeding the input events of the
+// file at their cycles through the default display once a view is open, writing the default
+// display's picture after the cycles asked for), so a game can run headless in scripts and
+// tests. Between cycles the play loop sleeps until the next frame is due. --break and --watch
+// hand script breakpoints and watched variables to the script debugger (through the process
+// environment, which the debugger plug-in reads when it starts).
+// Builds on the startup interface, the kernel, the worlds, the output handler and its default
+// display, the input event records and the raster library's screenshot files.
 #include "vyrcore/debug/debug.h"
 #include "vyrcore/display/event.h"
 #include "vyrcore/error/errorhnd.h"
+#include "vyrcore/display/display.h"
 #include "vyrcore/kernel/kernel.h"
+#include "vyrcore/outputhd/outputhd.h"
 #include "vyrcore/platform/platform.h"
 #include "vyrcore/world/world.h"
+#include "vyrraster/rendrbuf/rendrbuf.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -44,6 +51,13 @@ struct TimedEvent {
     VyrInteractionEvent Event;
 };
 
+// A --screenshot: the default display's picture after the play-loop cycle of its number.
+struct Screenshot {
+    unsigned long Cycle;
+    std::string File;
+    bool bTaken;
+};
+
 void Usage(FILE* f)
 {
     fprintf(f,
@@ -54,7 +68,12 @@ void Usage(FILE* f)
             "  --cycles N      stop after at most N play-loop cycles\n"
             "  --ms N          stop after at most N milliseconds of play\n"
             "  --script FILE   use FILE as the kernel script (default: create one world)\n"
-            "  --events FILE   feed the input events of FILE to the worlds (see below)\n"
+            "  --events FILE   feed the input events of FILE to the game (see below)\n"
+            "  --screenshot CYCLE:FILE\n"
+            "                  after play-loop cycle CYCLE write the default view's picture to\n"
+            "                  FILE as an 8-bit BMP (repeatable)\n"
+            "  --plugin FILE   load the plug-in library FILE before the engine starts, so that its\n"
+            "                  classes can be named in the configuration or scripts (repeatable)\n"
             "  --break SCRIPT:LINE  stop the script debugger at LINE (1 is the first) of a script:\n"
             "                  SCRIPT is its file, its name (BEGIN name;) or its resource ID\n"
             "  --watch NAME    show variable NAME whenever the script debugger stops\n"
@@ -67,8 +86,10 @@ void Usage(FILE* f)
             "Arguments not starting with \"--\" go to the engine even without \"--\".\n"
             "A game archive (name.wad) given as an engine argument is the world's archive.\n"
             "\n"
-            "Events file: one event per line, \"CYCLE TYPE ARGUMENTS\"; the event is given to\n"
-            "every world (and then the kernel) before play-loop cycle CYCLE (1 is the first).\n"
+            "Events file: one event per line, \"CYCLE TYPE ARGUMENTS\"; the event is given before\n"
+            "play-loop cycle CYCLE (1 is the first) to the default view's display, which passes it\n"
+            "on as a window's event (display, rendering engines, overlay, world, kernel, sound);\n"
+            "while no view is open, to every world and then the kernel.\n"
             "  CYCLE mousemove X Y       CYCLE buttondown X Y BUTTON   CYCLE buttonup X Y BUTTON\n"
             "  CYCLE keydown KEY         CYCLE keyup KEY\n"
             "BUTTON is 0 (left) or 1 (right); KEY is a key code number, a letter or digit, or\n"
@@ -264,12 +285,49 @@ bool ReadText(const char* pPath, std::string& text, std::string& error)
     return true;
 }
 
-// Gives one event to every world, then to the kernel (its keys F1 to F5 and X).
+// Gives one event to the game as a window would: through the default display's filter chain
+// once a view is open; before that, to every world, then to the kernel (F1 to F5, X).
 void DeliverEvent(VyrKernel* pKernel, VyrInteractionEvent& event)
 {
+    VyrOutputHandler* pHandler = VyrGetOutputHandler();
+    if (VyrDisplay* pDisplay = pHandler ? pHandler->GetDefaultDisplay() : nullptr) {
+        pDisplay->ProcessInteractionEvent(&event);
+        return;
+    }
     for (VyrWorld* pWorld = pKernel->GetWorldList(); pWorld; pWorld = pWorld->GetNext())
         pWorld->InputFilter(&event, nullptr);
     pKernel->InputFilter(&event, nullptr);
+}
+
+// "CYCLE:FILE" with a cycle from 1 on and a file name.
+bool ParseScreenshot(const char* pText, Screenshot& shot)
+{
+    const char* pColon = pText ? strchr(pText, ':') : nullptr;
+    if (!pColon || !pColon[1])
+        return false;
+    std::string cycle(pText, size_t(pColon - pText));
+    shot.File = pColon + 1;
+    shot.bTaken = false;
+    return ParseCount(cycle.c_str(), shot.Cycle) && shot.Cycle > 0;
+}
+
+// Writes the default display's picture; false with a message.
+bool TakeScreenshot(const Screenshot& shot)
+{
+    VyrOutputHandler* pHandler = VyrGetOutputHandler();
+    VyrDisplay* pDisplay = pHandler ? pHandler->GetDefaultDisplay() : nullptr;
+    VyrRenderBuffer* pBuffer = pDisplay ? pDisplay->GetRenderBuffer() : nullptr;
+    if (!pBuffer || pBuffer->GetSizeX() <= 0) {
+        fprintf(stderr, "vyrrun: no picture to write to '%s' after cycle %lu: no view is open\n", shot.File.c_str(),
+                shot.Cycle);
+        return false;
+    }
+    if (pBuffer->WriteScreenShot(shot.File.c_str()) != OK) {
+        fprintf(stderr, "vyrrun: cannot write the picture of cycle %lu to '%s'\n", shot.Cycle, shot.File.c_str());
+        return false;
+    }
+    printf("vyrrun: picture of cycle %lu written to %s\n", shot.Cycle, shot.File.c_str());
+    return true;
 }
 
 // A log name as the user can open it from anywhere: relative names are completed with the
@@ -302,6 +360,8 @@ int main(int argc, char** argv)
     bool bCycles = false, bMs = false, bArchitecture = false;
     const char* pScriptFile = nullptr;
     const char* pEventsFile = nullptr;
+    std::vector<Screenshot> shots;
+    std::vector<const char*> plugins;
     std::vector<char*> engineArgs;
     engineArgs.push_back(argv[0]);
     bool bEngineOnly = false;
@@ -322,6 +382,21 @@ int main(int argc, char** argv)
                 return 2;
             }
             (pArg[2] == 's' ? pScriptFile : pEventsFile) = argv[++i];
+        } else if (strcmp(pArg, "--screenshot") == 0) {
+            Screenshot shot;
+            if (i + 1 >= argc || !ParseScreenshot(argv[i + 1], shot)) {
+                fprintf(stderr, "vyrrun: --screenshot needs CYCLE:FILE with a cycle from 1 on, got '%s'\n",
+                        i + 1 < argc ? argv[i + 1] : "");
+                return 2;
+            }
+            i++;
+            shots.push_back(shot);
+        } else if (strcmp(pArg, "--plugin") == 0) {
+            if (i + 1 >= argc || !*argv[i + 1]) {
+                fprintf(stderr, "vyrrun: --plugin needs a file name\n");
+                return 2;
+            }
+            plugins.push_back(argv[++i]);
         } else if (strcmp(pArg, "--break") == 0) {
             if (i + 1 >= argc || !IsBreakpoint(argv[i + 1])) {
                 fprintf(stderr, "vyrrun: --break needs SCRIPT:LINE (LINE from 1 on), got '%s'\n", i + 1 < argc ? argv[i + 1] : "");
@@ -362,6 +437,11 @@ int main(int argc, char** argv)
         fprintf(stderr, "vyrrun: %s\n", error.c_str());
         return 2;
     }
+    for (const char* pPlugin : plugins)
+        if (!VyrPlatformLoadLibrary(pPlugin)) {
+            fprintf(stderr, "vyrrun: cannot load plug-in '%s'\n", pPlugin);
+            return 2;
+        }
     // The engine prepares its own copy of the kernel script; this text stays as it is.
     VyrKernel::m_staticKernelScript = pScriptFile ? script.c_str() : static_HostKernelScript;
 
@@ -393,7 +473,7 @@ int main(int argc, char** argv)
     enumOK result = OK;
     if (bNoGame) {
         result = NOT_OK;
-    } else if (!bCycles && !bMs && events.empty()) {
+    } else if (!bCycles && !bMs && events.empty() && shots.empty()) {
         result = VyrPlayloop();
     } else {
         // In cycle order (lines of one cycle keep their order): each cycle takes the events
@@ -411,7 +491,25 @@ int main(int argc, char** argv)
                 DeliverEvent(pKernel, events[next].Event);
             pKernel->Update();
             cycles++;
+            for (Screenshot& shot : shots)
+                if (shot.Cycle == cycles) {
+                    shot.bTaken = true;
+                    if (!TakeScreenshot(shot))
+                        result = NOT_OK;
+                }
+            // Nothing is due before the next frame: the processor is given away meanwhile. (A
+            // run without a view has no frames to wait for; the host's limits end it.)
+            VyrOutputHandler* pHandler = VyrGetOutputHandler();
+            if (pKernel->GetExitFlag() == 0 && !(bCycles && cycles >= maxCycles) && pHandler &&
+                pHandler->GetViewCount() > 0)
+                pHandler->WaitForNextFrame();
         }
+        for (const Screenshot& shot : shots)
+            if (!shot.bTaken) {
+                fprintf(stderr, "vyrrun: the run ended before cycle %lu: '%s' was not written\n", shot.Cycle,
+                        shot.File.c_str());
+                result = NOT_OK;
+            }
         printf("vyrrun: %lu cycle%s run, %s\n", cycles, cycles == 1 ? "" : "s",
                pKernel->GetExitFlag() ? "the engine raised its exit flag" : "stopped by the host");
     }
