@@ -14,6 +14,7 @@
 #include "vyrcore/utils/paths.h"
 #include "vyrraster/bitmap/bitmap.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -98,6 +99,21 @@ void* VyrRenderBuffer::ScreenShot(int& size, int divisor)
     return pImage;
 }
 
+// Writes the picture to pPath; with bExclusive the file must not exist yet (EEXIST then).
+// 1 written, 0 failed (the file removed again), -1 the name is taken.
+static int WriteImageFile(const void* pImage, int size, const char* pPath, bool bExclusive)
+{
+    FILE* f = fopen(pPath, bExclusive ? "wbx" : "wb");
+    if (!f)
+        return bExclusive && errno == EEXIST ? -1 : 0;
+    bool bWritten = fwrite(pImage, 1, size_t(size), f) == size_t(size);
+    if (fclose(f) != 0)
+        bWritten = false;
+    if (!bWritten)
+        remove(pPath);
+    return bWritten ? 1 : 0;
+}
+
 enumOK VyrRenderBuffer::WriteScreenShot(const char* pPath)
 {
     if (!pPath)
@@ -106,12 +122,9 @@ enumOK VyrRenderBuffer::WriteScreenShot(const char* pPath)
     void* pImage = ScreenShot(size, 1);
     if (!VYR_ASSERT_MSG(pImage != nullptr, "Screenshot function failed in VyrRenderBuffer"))
         return NOT_OK;
-    FILE* f = fopen(pPath, "wb");
-    bool bWritten = f && fwrite(pImage, 1, size_t(size), f) == size_t(size);
-    if (f && fclose(f) != 0)
-        bWritten = false;
+    int written = WriteImageFile(pImage, size, pPath, false);
     free(pImage);
-    if (!bWritten) {
+    if (written != 1) {
         VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_ERROR, "Cannot open screenshot file '%s' for writing", pPath);
         return NOT_OK;
     }
@@ -122,26 +135,31 @@ enumOK VyrRenderBuffer::WriteNextScreenShot(char* pChosen, int ChosenLen)
 {
     if (pChosen && ChosenLen > 0)
         pChosen[0] = 0;
+    int size = 0;
+    void* pImage = ScreenShot(size, 1);
+    if (!VYR_ASSERT_MSG(pImage != nullptr, "Screenshot function failed in VyrRenderBuffer"))
+        return NOT_OK;
     VyrEnvironment* pEnv = VyrGetEnvironment();
     const char* pDir = pEnv ? pEnv->Search("GamePath", ".") : ".";
+    char path[1024];
+    path[0] = 0;
+    int written = 0;
+    // The first free number; the file is created exclusively, so no name is taken twice.
     for (int n = 1; n <= 9999; n++) {
         char name[32];
         snprintf(name, sizeof(name), "scrn%04d.bmp", n);
-        char* pPath = VyrMakeValidPathname(pDir, name, ".bmp");
-        if (!pPath)
-            return NOT_OK;
-        FILE* f = fopen(pPath, "rb");
-        if (f) {
-            fclose(f);
-            free(pPath);
-            continue;
-        }
-        enumOK result = WriteScreenShot(pPath);
-        if (result == OK && pChosen && ChosenLen > 0)
-            snprintf(pChosen, size_t(ChosenLen), "%s", pPath);
-        free(pPath);
-        return result;
+        if (!VyrMakeValidPathname(pDir, name, nullptr, path, int(sizeof(path))))
+            break;
+        written = WriteImageFile(pImage, size, path, true);
+        if (written != -1)
+            break;
     }
-    VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_ERROR, "Cannot open screenshot file '%s' for writing", "scrn9999.bmp");
-    return NOT_OK;
+    free(pImage);
+    if (written != 1) {
+        VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_ERROR, "Cannot open screenshot file '%s' for writing", path);
+        return NOT_OK;
+    }
+    if (pChosen && ChosenLen > 0)
+        snprintf(pChosen, size_t(ChosenLen), "%s", path);
+    return OK;
 }
