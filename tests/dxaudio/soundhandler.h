@@ -15,6 +15,9 @@ public:
     // succeeds.
     static VyrSoundManager* (*m_pfnMakeManager)();
     TestSoundHandler();
+    // Keeps the manager made here: the handler's own start would choose one by class name.
+    using VyrOutputHandler::OnStartup;
+    enumOK OnStartup(VyrInstanceInfo*) override { return OK; }
     // Destroys the manager, then the handler's own shutdown.
     enumOK OnShutdown() override;
 };
