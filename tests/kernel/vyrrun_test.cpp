@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,9 @@ TEST(Vyrrun, OptionsExitStatusAndLogSummary)
         {"--cycles -1", 2, ""},
         {"--ms 99999999999", 2, ""},
         {"--frobnicate", 2, ""},
+        {"--step-ms 0", 2, ""},
+        {"--step-ms 1001", 2, ""},
+        {"--step-ms", 2, ""},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -170,4 +175,27 @@ TEST(Vyrrun, EventsGoThroughTheDisplayAndScreenshotsAreWrittenAfterTheirCycles)
     for (const Case& c : cases)
         EXPECT_EQ(RunVyrrun(c.Args, out), c.Status) << c.Args << "\n" << out;
     EXPECT_FALSE(FileExists(dir.File("late.bmp")));
+}
+
+// --step-ms: every cycle lasts exactly the step of the game's time, the --ms limit counts that
+// time, and two runs see the same times.
+TEST(Vyrrun, StepClockGivesEveryCycleTheSameTimeInEveryRun)
+{
+    TempDir dir;
+    std::string ini = dir.Write("game.ini", "LOGGINGPATH=" + dir.Path() + "\nGamePath=" + dir.Path() + "\n");
+    const char* pGame = "BEGIN;\r\nONPLAYLOOPTURN:\r\n  PRINT \"time\" CURRENTTIME;\r\n  RETURN 1;\r\nEND;";
+    std::string wad = dir.Write("game.wad", BuildArchiveImage({{100, pGame}}, 100));
+    std::vector<int> times[2];
+    for (std::vector<int>& t : times) {
+        std::string out;
+        EXPECT_EQ(RunVyrrun("--step-ms 25 --ms 250 -- " + ini + " " + wad, out), 0) << out;
+        EXPECT_NE(out.find("10 cycles run, stopped by the host"), std::string::npos) << out;
+        const std::string errors = ReadFileText(dir.File("errors.log"));
+        for (size_t at = errors.find("\"time\" "); at != std::string::npos; at = errors.find("\"time\" ", at + 1))
+            t.push_back(atoi(errors.c_str() + at + 7));
+        ASSERT_EQ(t.size(), 10u) << errors;
+        for (size_t i = 1; i < t.size(); i++)
+            EXPECT_EQ(t[i] - t[i - 1], 25) << "turn " << i << "\n" << errors;
+    }
+    EXPECT_EQ(times[0], times[1]);
 }

@@ -9,7 +9,9 @@
 // --screenshot the host runs the cycles itself (stopping early, feeding the input events of the
 // file at their cycles through the default display once a view is open, writing the default
 // display's picture after the cycles asked for), so a game can run headless in scripts and
-// tests. Between cycles the play loop sleeps until the next frame is due. --break and --watch
+// tests. Between cycles the play loop sleeps until the next frame is due; with --step-ms the
+// host's own clock replaces the system's, every cycle lasts exactly that long and nothing
+// waits, so a run gives the same pictures every time. --break and --watch
 // hand script breakpoints and watched variables to the script debugger (through the process
 // environment, which the debugger plug-in reads when it starts).
 // Builds on the startup interface, the kernel, the worlds, the output handler and its default
@@ -52,6 +54,19 @@ struct TimedEvent {
 };
 
 // A --screenshot: the default display's picture after the play-loop cycle of its number.
+// The clock of --step-ms: it moves only when the host ends a cycle, and a wait of the engine
+// passes it on at once.
+class StepClock : public VyrPlatformClock {
+public:
+    uint32_t GetMilliseconds() override { return uint32_t(m_Us / 1000u); }
+    uint64_t GetMicroseconds() override { return m_Us; }
+    void Sleep(uint32_t ms) override { Advance(ms); }
+    void Advance(uint32_t ms) { m_Us += uint64_t(ms) * 1000u; }
+
+private:
+    uint64_t m_Us = 1000000;  // every run starts at the same second
+};
+
 struct Screenshot {
     unsigned long Cycle;
     std::string File;
@@ -67,6 +82,9 @@ void Usage(FILE* f)
             "options:\n"
             "  --cycles N      stop after at most N play-loop cycles\n"
             "  --ms N          stop after at most N milliseconds of play\n"
+            "  --step-ms N     a clock of the host's own: every cycle lasts exactly N ms (1 to\n"
+            "                  1000) of the engine's time and nothing waits, so every run of a\n"
+            "                  game with the same events gives the same pictures\n"
             "  --script FILE   use FILE as the kernel script (default: create one world)\n"
             "  --events FILE   feed the input events of FILE to the game (see below)\n"
             "  --screenshot CYCLE:FILE\n"
@@ -356,7 +374,7 @@ void PrintLog(const char* pWhat, const std::string& path)
 
 int main(int argc, char** argv)
 {
-    unsigned long maxCycles = 0, maxMs = 0;
+    unsigned long maxCycles = 0, maxMs = 0, stepMs = 0;
     bool bCycles = false, bMs = false, bArchitecture = false;
     const char* pScriptFile = nullptr;
     const char* pEventsFile = nullptr;
@@ -409,6 +427,13 @@ int main(int argc, char** argv)
                 return 2;
             }
             AppendEnvironmentList("VYR_SCRIPT_WATCH", argv[++i]);
+        } else if (strcmp(pArg, "--step-ms") == 0) {
+            if (i + 1 >= argc || !ParseCount(argv[i + 1], stepMs) || stepMs < 1 || stepMs > 1000) {
+                fprintf(stderr, "vyrrun: --step-ms needs a number of milliseconds from 1 to 1000, got '%s'\n",
+                        i + 1 < argc ? argv[i + 1] : "");
+                return 2;
+            }
+            i++;
         } else if (strcmp(pArg, "--cycles") == 0 || strcmp(pArg, "--ms") == 0) {
             bool bIsCycles = pArg[2] == 'c';
             unsigned long value = 0;
@@ -442,11 +467,15 @@ int main(int argc, char** argv)
             fprintf(stderr, "vyrrun: cannot load plug-in '%s'\n", pPlugin);
             return 2;
         }
+    StepClock stepClock;
+    VyrPlatformClock* pSystemClock = stepMs ? VyrPlatformSetClock(&stepClock) : nullptr;
     // The engine prepares its own copy of the kernel script; this text stays as it is.
     VyrKernel::m_staticKernelScript = pScriptFile ? script.c_str() : static_HostKernelScript;
 
     VyrKernel* pKernel = VyrStartup(nullptr, int(engineArgs.size() - 1), engineArgs.data());
     if (!pKernel) {
+        if (pSystemClock)
+            VyrPlatformSetClock(pSystemClock);
         fprintf(stderr, "vyrrun: the engine failed to start (see the messages above)\n");
         return 1;
     }
@@ -473,7 +502,7 @@ int main(int argc, char** argv)
     enumOK result = OK;
     if (bNoGame) {
         result = NOT_OK;
-    } else if (!bCycles && !bMs && events.empty() && shots.empty()) {
+    } else if (!bCycles && !bMs && !stepMs && events.empty() && shots.empty()) {
         result = VyrPlayloop();
     } else {
         // In cycle order (lines of one cycle keep their order): each cycle takes the events
@@ -500,8 +529,10 @@ int main(int argc, char** argv)
             // Nothing is due before the next frame: the processor is given away meanwhile. (A
             // run without a view has no frames to wait for; the host's limits end it.)
             VyrOutputHandler* pHandler = VyrGetOutputHandler();
-            if (pKernel->GetExitFlag() == 0 && !(bCycles && cycles >= maxCycles) && pHandler &&
-                pHandler->GetViewCount() > 0)
+            if (stepMs)
+                stepClock.Advance(uint32_t(stepMs));
+            else if (pKernel->GetExitFlag() == 0 && !(bCycles && cycles >= maxCycles) && pHandler &&
+                     pHandler->GetViewCount() > 0)
                 pHandler->WaitForNextFrame();
         }
         for (const Screenshot& shot : shots)
@@ -514,6 +545,8 @@ int main(int argc, char** argv)
                pKernel->GetExitFlag() ? "the engine raised its exit flag" : "stopped by the host");
     }
     enumOK shutdown = VyrShutdown();
+    if (pSystemClock)
+        VyrPlatformSetClock(pSystemClock);
 
     PrintLog("error log:", errorLog);
     PrintLog("config log:", configLog);
