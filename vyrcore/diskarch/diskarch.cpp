@@ -1,7 +1,7 @@
 // diskarch.cpp -- VyrDiskArchive: opening and checking ".wad" archives, the archive chain,
 // directory search, block loading with decompression, the access log and the read statistics.
 // Builds on archfmt.h, the data rings, the path utilities, the codec, the keep-alive hook,
-// the physical timer and the resource manager's invalidation interface.
+// the physical timer and the hook through which registered resource managers hear of it.
 //
 // Every number taken from the file is checked before it is used: header fields when opening,
 // directory entries and block lengths before a block is allocated or read. Blocks never extend
@@ -12,7 +12,6 @@
 #include "vyrcore/compress/compress.h"
 #include "vyrcore/datacntr/datacntr.h"
 #include "vyrcore/error/report.h"
-#include "vyrcore/resmanag/resmanag.h"
 #include "vyrcore/timer/timer.h"
 #include "vyrcore/utils/paths.h"
 
@@ -25,6 +24,15 @@
 VYR_IMPLEMENT_CLASS(VyrDiskArchive, VyrDataSource, "DiskArch.cpp")
 
 namespace {
+// Installed by the resource manager's module (VyrDiskArchiveSetManagerHook).
+VyrDiskArchiveManagerHook static_pfnManagerHook = 0;
+
+void TellManager(VyrResourceManager* pManager, VyrDiskArchive* pArchive, int bGone)
+{
+    if (static_pfnManagerHook)
+        static_pfnManagerHook(pManager, pArchive, bGone);
+}
+
 const char* ErrorText(FILE* pFile)
 {
     if (pFile && ferror(pFile) && errno)
@@ -395,7 +403,7 @@ void VyrDiskArchive::CloseFile()
     // it, so that a file opened later in this place is never read through a stale handle.
     if (m_pFile) {
         for (unsigned i = 0; i < m_ManagerCount; i++)
-            m_pManagerList[i]->ArchiveInvalidated();
+            TellManager(m_pManagerList[i], this, 0);
     }
     FailOpen();
     if (m_pAccessLog)
@@ -463,13 +471,8 @@ enumOK VyrDiskArchive::Destroy()
         pList = new VyrResourceManager*[Count];
         memcpy(pList, m_pManagerList, Count * sizeof(VyrResourceManager*));
     }
-    for (unsigned i = 0; i < Count; i++) {
-        pList[i]->ArchiveInvalidated();
-        if (pList[i]->GetDiskArchive() == this)
-            pList[i]->DetachArchive();
-        else
-            ResourceManagerUnregister(pList[i]);
-    }
+    for (unsigned i = 0; i < Count; i++)
+        TellManager(pList[i], this, 1);
     delete[] pList;
     free(m_pManagerList);
     m_pManagerList = 0;
@@ -956,3 +959,5 @@ int VyrDiskArchive::IsValid(int)
         Valid &= m_pNext->IsValid(0);
     return Valid;
 }
+
+void VyrDiskArchiveSetManagerHook(VyrDiskArchiveManagerHook pfnHook) { static_pfnManagerHook = pfnHook; }

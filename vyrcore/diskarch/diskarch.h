@@ -85,6 +85,8 @@ public:
     int GetArchiveCount();
     void GetStats(unsigned& Entries, unsigned& Bytes, unsigned ArchiveID);
     void ProcessStatistics(unsigned ArchiveID);
+    // Managers registered here hear when the archive's handles become void (its file closes)
+    // and when it is destroyed, through the hook their module installs (below).
     enumOK ResourceManagerRegister(VyrResourceManager* pManager);
     enumOK ResourceManagerUnregister(VyrResourceManager* pManager);
     int IsValid(int);
@@ -146,5 +148,12 @@ private:
     // Size of the open file as found on disk: no block is read beyond it.
     uint32_t m_FileSize;
 };
+
+// How an archive speaks to a registered resource manager: its handles are void (bGone 0: the
+// file closed), or the archive is being destroyed (bGone 1: a manager attached to it detaches,
+// any other stops watching it). The resource manager's module installs it when the library
+// loads, so the archive needs no more of the manager than its name.
+typedef void (*VyrDiskArchiveManagerHook)(VyrResourceManager* pManager, VyrDiskArchive* pArchive, int bGone);
+VYR_EXPORT void VyrDiskArchiveSetManagerHook(VyrDiskArchiveManagerHook pfnHook);
 
 #endif

@@ -1,8 +1,7 @@
 // environ.cpp -- the configuration environment: NAME=VALUE lines of one .ini file kept in file
 // order, looked up by upper-case name (the first definition wins) as text, integer or switch.
-// Builds on the debug center (traces, dump), the path helpers (opening) and the report macros.
+// Builds on the report macros (traces, the trace file for the dump) and the path helpers.
 #include "vyrcore/environ/environ.h"
-#include "vyrcore/debug/debug.h"
 #include "vyrcore/error/report.h"
 #include "vyrcore/utils/paths.h"
 
@@ -283,9 +282,9 @@ int VyrEnvironment::SearchSwitch(const char* pName, int Fallback)
 
 void VyrEnvironment::Dump()
 {
-    if (!global_pDebugCenter || !global_pDebugCenter->DebugDumpFile || global_pDebugCenter->DebuggingLevel <= 0)
+    FILE* f = VyrTraceFile(0);
+    if (!f)
         return;
-    FILE* f = global_pDebugCenter->DebugDumpFile;
     const char* fn = "VyrEnvironment::Dump()";
     fprintf(f, "%s this=%p.\n", fn, static_cast<void*>(this));
     fprintf(f, "%s Source file: \"%s\" (%d lines), number of items: %d.\n", fn, NameOrEmpty(m_pFilename), m_LineCount,

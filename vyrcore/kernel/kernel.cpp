@@ -28,6 +28,7 @@
 #include "vyrcore/error/report.h"
 #include "vyrcore/outputhd/outputhd.h"
 #include "vyrcore/timer/timer.h"
+#include "vyrcore/utils/paths.h"
 #include "vyrcore/varlist/varlist.h"
 #include "vyrcore/world/world.h"
 
@@ -87,8 +88,8 @@ const char* ArchitectureName()
     return buffer;
 }
 
-// Hands the facts of this kernel down to the modules below it (enginobj.h): its keep-alive,
-// that it runs, and the program's name from argv[0]. Null takes them back.
+// Hands the facts of this kernel down to the modules below it (enginobj.h, paths.h): its
+// keep-alive, that it runs, the program's path and name from argv[0]. Null takes them back.
 void PublishKernelFacts(const VyrInstanceInfo* pInfo)
 {
     const char* pProgram = pInfo && pInfo->m_argc > 0 && pInfo->m_argv ? pInfo->m_argv[0] : nullptr;
@@ -102,6 +103,7 @@ void PublishKernelFacts(const VyrInstanceInfo* pInfo)
         size_t len = pDot && pDot != pBase ? size_t(pDot - pBase) : strlen(pBase);
         snprintf(name, sizeof(name), "%.*s", int(len < sizeof(name) ? len : sizeof(name) - 1), pBase);
     }
+    VyrSetProgramPath(pProgram);
     VyrSetApplicationName(name);
     VyrSetKernelRunning(pInfo != nullptr);
     VyrSetKeepAliveHook(pInfo ? &VyrKernel::KeepAlive : nullptr);

@@ -477,6 +477,27 @@ void VyrResourceManager::ComputeCacheSize()
     }
 }
 
+namespace {
+// What a manager does when an archive it is registered with voids its handles or goes away:
+// it forgets what it cached; when the archive goes, a manager attached to that very archive
+// detaches and one attached to the head of the chain only stops watching it.
+void ArchiveChanged(VyrResourceManager* pManager, VyrDiskArchive* pArchive, int bGone)
+{
+    pManager->ArchiveInvalidated();
+    if (!bGone)
+        return;
+    if (pManager->GetDiskArchive() == pArchive)
+        pManager->DetachArchive();
+    else
+        pArchive->ResourceManagerUnregister(pManager);
+}
+
+// Installed once, when the library is loaded.
+struct ManagerHookInstaller {
+    ManagerHookInstaller() { VyrDiskArchiveSetManagerHook(&ArchiveChanged); }
+} static_ManagerHookInstaller;
+}  // namespace
+
 enumOK VyrResourceManager::ArchiveInvalidated()
 {
     for (int i = 0; m_pBuckets && i < m_BucketCount; i++)

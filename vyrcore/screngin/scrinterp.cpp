@@ -23,6 +23,16 @@ static VyrObjectLib static_ScriptDebuggerLib("VyrScriptDebugger", "vyrinspect.dl
 VyrScriptTracer* VyrScriptEngine::m_pDebugger = nullptr;
 int VyrScriptEngine::m_staticBreakFlag = 0;
 
+namespace {
+// A variable list hands errors in script text to its registered engine through this hook.
+void ReportListError(VyrScriptEngine* pEngine, const char* pText) { pEngine->ReportSyntaxError(pText); }
+
+// Installed once, when the library is loaded.
+struct ListErrorHookInstaller {
+    ListErrorHookInstaller() { VyrVariableListSetErrorHook(&ReportListError); }
+} static_ListErrorHookInstaller;
+}  // namespace
+
 // Results of InterpretCommand.
 enum {
     VYR_CMD_ERROR = 0,

@@ -1,8 +1,8 @@
 // timer.cpp -- the physical timer (wall clock through the platform clock, time texts) and the
 // subjective timer (game time with the 102 ms step cap and the every-second figures).
-// Builds on the platform clock, the engine objects, the debug center and the report macros.
+// Builds on the platform clock, the engine objects and the report macros (the trace file for
+// the dump).
 #include "vyrcore/timer/timer.h"
-#include "vyrcore/debug/debug.h"
 #include "vyrcore/error/report.h"
 
 #include <stdio.h>
@@ -88,9 +88,9 @@ char* VyrPhysicalTimer::ConvertTimeToString(unsigned Time)
 
 void VyrPhysicalTimer::Dump()
 {
-    if (!global_pDebugCenter || !global_pDebugCenter->DebugDumpFile || global_pDebugCenter->DebuggingLevel <= 0)
+    FILE* f = VyrTraceFile(0);
+    if (!f)
         return;
-    FILE* f = global_pDebugCenter->DebugDumpFile;
     fprintf(f, "\nVYR_DUMP of system timer information follows:-------------------\n");
     fprintf(f, "Trying to measure timer resolution...");
     fprintf(f, "Timer resolution is %.3f msec\n", double(m_Resolution));

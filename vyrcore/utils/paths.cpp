@@ -1,26 +1,23 @@
 // paths.cpp -- building paths from a configured directory and a file name, taking paths apart,
 // creating directory chains and opening files (making their directory first when writing).
 // Both '\' and '/' separate directories on input; built paths use this platform's separator.
-// Builds on the platform layer (directories, file-name resolution, program path), the kernel's
-// instance record and the report macros.
+// Builds on the platform layer (directories, file-name resolution, program path), the program
+// path the kernel hands down and the report macros.
 #include "vyrcore/utils/paths.h"
 #include "vyrcore/error/report.h"
-#include "vyrcore/kernel/kernel.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 namespace {
 const int VYR_WORK_PATH_LENGTH = 512;
+const char* static_pProgramPath = nullptr;
 
-// The running program's path: argv[0] of the kernel's instance record when a kernel runs,
+// The running program's path: argv[0] of the kernel's instance record while a kernel runs,
 // else the module file name the platform reports.
 const char* ProgramPath()
 {
-    VyrInstanceInfo* pInfo = global_pKernel ? global_pKernel->GetInstanceInfo() : nullptr;
-    if (pInfo && pInfo->m_argc > 0 && pInfo->m_argv && pInfo->m_argv[0])
-        return pInfo->m_argv[0];
-    return VyrPlatformGetModuleFileName();
+    return static_pProgramPath ? static_pProgramPath : VyrPlatformGetModuleFileName();
 }
 
 // Appends text to a work path of VYR_WORK_PATH_LENGTH; 0 when it does not fit.
@@ -51,6 +48,8 @@ void CopyCut(char* pOut, unsigned OutLen, const char* pText, size_t Length)
     pOut[Length] = 0;
 }
 }  // namespace
+
+void VyrSetProgramPath(const char* pPath) { static_pProgramPath = pPath; }
 
 char* VyrMakeValidPathname(const char* pDir, const char* pName, const char* pDefaultExt, char* pBuffer, int BufferLen)
 {

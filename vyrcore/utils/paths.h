@@ -6,6 +6,11 @@
 
 #include <stdio.h>
 
+// The program path relative directories are taken from: the kernel sets argv[0] of its
+// instance record in its Create and null at the end of its Destroy (the text must live that
+// long). Null: the module file name the platform reports.
+VYR_EXPORT void VyrSetProgramPath(const char* pPath);
+
 // Directory + file name (+ default extension when the name has none). Into pBuffer when given,
 // else a new string the caller frees with free(). Null on failure.
 VYR_EXPORT char* VyrMakeValidPathname(const char* pDir, const char* pName, const char* pDefaultExt,

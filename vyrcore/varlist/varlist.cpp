@@ -9,13 +9,11 @@
 // (unquoted strings, array elements) go into a ring of 8 return buffers of 256 characters and
 // are cut to fit. Errors in script text go to the registered script engine.
 //
-// Builds on the reporting macros, the debug center (traces), the platform file-name lookup and
-// the safe file writer of the utilities.
+// Builds on the reporting macros, the platform file-name lookup and the safe file writer of the
+// utilities; script errors reach the script engine through the hook its module installs.
 #include "vyrcore/varlist/varlist.h"
 #include "vyrcore/error/report.h"
 #include "vyrcore/utils/safewrite.h"
-
-#include "vyrcore/screngin/screngin.h"
 
 #include <ctype.h>
 #include <errno.h>
@@ -305,10 +303,16 @@ VyrVariableBucketEntry* VyrVariableList::GetVariableEntry(const char* Name, int 
     return GetVariableEntry(Name, strlen(Name), Insert);
 }
 
+namespace {
+VyrVariableListErrorHook static_pfnErrorHook = 0;
+}  // namespace
+
+void VyrVariableListSetErrorHook(VyrVariableListErrorHook pfnHook) { static_pfnErrorHook = pfnHook; }
+
 void VyrVariableList::ReportError(const char* Text)
 {
-    if (m_pScriptEngine)
-        m_pScriptEngine->ReportSyntaxError(Text);
+    if (m_pScriptEngine && static_pfnErrorHook)
+        static_pfnErrorHook(m_pScriptEngine, Text);
 }
 
 void VyrVariableList::ReportError1(const char* Format, const char* Arg)

@@ -163,4 +163,10 @@ private:
     FILE* m_pLogFile;
 };
 
+// How a list hands an error in script text to its registered script engine
+// (VyrScriptEngine::ReportSyntaxError). The script engine's module installs it when the library
+// loads, so the list needs no more of the engine than its name.
+typedef void (*VyrVariableListErrorHook)(VyrScriptEngine* pEngine, const char* pText);
+VYR_EXPORT void VyrVariableListSetErrorHook(VyrVariableListErrorHook pfnHook);
+
 #endif

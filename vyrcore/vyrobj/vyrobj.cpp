@@ -6,7 +6,6 @@
 // static initialisers then register the class. A library is tried once: a failure is reported
 // once and later requests fail silently. Class names compare without regard to ASCII case.
 #include "vyrcore/vyrobj/vyrobj.h"
-#include "vyrcore/debug/debug.h"
 #include "vyrcore/environ/environ.h"
 #include "vyrcore/error/report.h"
 #include "vyrcore/utils/paths.h"
@@ -317,9 +316,9 @@ void VyrObject::Log(const char* pText) const
             pType->SetLogFilename(nullptr);
             return;
         }
-        if (global_pDebugCenter && global_pDebugCenter->DebuggingLevel >= 0 && global_pDebugCenter->DebugDumpFile) {
-            fprintf(global_pDebugCenter->DebugDumpFile, "%s logging accesses in '%s'.\n", "VyrObject::Log()", path);
-            fflush(global_pDebugCenter->DebugDumpFile);
+        if (FILE* pDebugLog = VyrTraceFile(-1)) {
+            fprintf(pDebugLog, "%s logging accesses in '%s'.\n", "VyrObject::Log()", path);
+            fflush(pDebugLog);
         }
         time_t now = time(nullptr);
         const char* pNow = ctime(&now);
