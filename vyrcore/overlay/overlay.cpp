@@ -28,7 +28,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
 #include <new>
 
 // The engine that draws overlays lives in the raster library, which is loaded when the
@@ -140,7 +139,7 @@ VyrOverlay::VyrOverlay(VyrView* pView, VyrWorld* pWorld)
       m_CursorID(0), m_FontID(0), m_WindowSizeX(640), m_WindowSizeY(480), m_AreaSizeX(640), m_AreaSizeY(480),
       m_DisplayFlags(0), m_pFirstObject(nullptr), m_ObjectCount(0), m_OverlayID(0), m_pScriptEngine(nullptr),
       m_pMessageQueue(nullptr), m_pOwnVarList(nullptr), m_MouseObjectID(0), m_PendingOverlayID(0), m_RunDepth(0),
-      m_DrawListSerial(0), m_pNextOverlay(m_staticFirstOverlay)
+      m_DrawList(sizeof(VyrOverlayDrawEntry)), m_DrawListSerial(0), m_pNextOverlay(m_staticFirstOverlay)
 {
     m_staticFirstOverlay = this;
 }
@@ -232,9 +231,11 @@ enumOK VyrOverlay::DeleteObject(VyrOverlayObject* pObject)
     if (pObject->m_pNext)
         pObject->m_pNext->m_pPrev = pObject->m_pPrev;
     m_ObjectCount--;
-    for (VyrOverlayDrawEntry& e : m_DrawList)
-        if (e.m_pObject == pObject)
-            e.m_pObject = nullptr;
+    for (int i = 0; i < m_DrawList.GetEntryCount(); i++) {
+        VyrOverlayDrawEntry* e = static_cast<VyrOverlayDrawEntry*>(m_DrawList.GetEntry(i));
+        if (e->m_pObject == pObject)
+            e->m_pObject = nullptr;
+    }
     m_DrawListSerial++;
     delete pObject;
     return OK;
@@ -242,6 +243,8 @@ enumOK VyrOverlay::DeleteObject(VyrOverlayObject* pObject)
 
 void VyrOverlay::DeleteAllObjects()
 {
+    // The draw list goes first, so that no deletion has to look for its entry.
+    m_DrawList.Clear();
     while (m_pFirstObject)
         DeleteObject(m_pFirstObject);
     m_MouseObjectID = 0;
@@ -416,22 +419,44 @@ void VyrOverlay::RaiseObjectEvent(unsigned int ObjectID, enumVyrOverlayEvent Eve
 
 void VyrOverlay::RebuildDrawList(unsigned int Now)
 {
-    m_DrawList.clear();
-    for (VyrOverlayObject* p = m_pFirstObject; p; p = p->m_pNext) {
-        VyrOverlayDrawEntry e = {p->m_Z, p->m_ID, p, 0, p->m_X, p->m_Y};
+    // While the list holds the same objects at the same depths (none created, deleted or moved
+    // in depth since), its order stands and the entries are refreshed in place. Otherwise it is
+    // sorted anew, top first: smaller Z; equal Z keeps the order of insertion, which is list
+    // order (the newest first).
+    bool bSameOrder = m_DrawList.GetEntryCount() == m_ObjectCount;
+    for (int i = 0; bSameOrder && i < m_ObjectCount; i++) {
+        const VyrOverlayDrawEntry* e = GetDrawEntry(i);
+        bSameOrder = e->m_pObject && e->m_Key == e->m_pObject->m_Z;
+    }
+    if (!bSameOrder) {
+        m_DrawList.Clear();
+        for (VyrOverlayObject* p = m_pFirstObject; p; p = p->m_pNext) {
+            VyrOverlayDrawEntry* e = static_cast<VyrOverlayDrawEntry*>(m_DrawList.InsertItem(p->m_Z));
+            if (!e) {
+                VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_ERROR, "no memory for the draw list of %d objects",
+                           m_ObjectCount);
+                m_DrawList.Clear();
+                break;
+            }
+            e->m_ObjectID = p->m_ID;
+            e->m_pObject = p;
+        }
+    }
+    for (int i = 0; i < m_DrawList.GetEntryCount(); i++) {
+        VyrOverlayDrawEntry* e = static_cast<VyrOverlayDrawEntry*>(m_DrawList.GetEntry(i));
+        const VyrOverlayObject* p = e->m_pObject;
+        e->m_BitmapID = 0;
+        e->m_Left = p->m_X;
+        e->m_Top = p->m_Y;
         if (p->m_pMotor) {
             unsigned int count = 0;
             if (const VyrFrameTableAtomMipmap* pAtom = p->m_pMotor->GetFTblAtom2D(count, Now)) {
-                e.m_BitmapID = pAtom->ResourceID;
-                e.m_Left = int32_t(int64_t(p->m_X) - pAtom->OffsetX);
-                e.m_Top = int32_t(int64_t(p->m_Y) - pAtom->OffsetY);
+                e->m_BitmapID = pAtom->ResourceID;
+                e->m_Left = int32_t(int64_t(p->m_X) - pAtom->OffsetX);
+                e->m_Top = int32_t(int64_t(p->m_Y) - pAtom->OffsetY);
             }
         }
-        m_DrawList.push_back(e);
     }
-    // Top first: smaller Z, equal Z in list order (the newest first).
-    std::stable_sort(m_DrawList.begin(), m_DrawList.end(),
-                     [](const VyrOverlayDrawEntry& a, const VyrOverlayDrawEntry& b) { return a.m_Z < b.m_Z; });
     m_DrawListSerial++;
 }
 

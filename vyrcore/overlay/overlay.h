@@ -12,12 +12,11 @@
 #define VYR_OVERLAY_H
 
 #include "vyrcore/display/event.h"
+#include "vyrcore/renderer/sortlist.h"
 #include "vyrcore/screngin/screngin.h"
 #include "vyrcore/vyrobj/vyrdefs.h"
 
 #include <stdint.h>
-
-#include <vector>
 
 class VyrView;
 class VyrWorld;
@@ -156,11 +155,10 @@ private:
     static unsigned int m_staticNextID;
 };
 
-// One entry of the draw list: what an object shows this turn. Entries lie in drawing order
-// from the top down: ascending Z, equal Z in list order (the newest first). The overlay
-// rendering engine draws them from the last to the first.
-struct VyrOverlayDrawEntry {
-    int32_t m_Z;
+// One entry of the draw list: what an object shows this turn. Its key is the object's Z. Entries
+// lie in drawing order from the top down: ascending Z, equal Z in list order (the newest first).
+// The overlay rendering engine draws them from the last to the first.
+struct VyrOverlayDrawEntry : VyrSortedListEntry {
     unsigned int m_ObjectID;
     VyrOverlayObject* m_pObject;  // null once the object was deleted
     unsigned int m_BitmapID;      // 0: the object shows nothing this turn
@@ -234,8 +232,11 @@ public:
     void RaiseObjectEvent(unsigned int ObjectID, enumVyrOverlayEvent Event);
 
     // --- the draw list, refilled by Update ---
-    int GetDrawEntryCount() const { return int(m_DrawList.size()); }
-    const VyrOverlayDrawEntry* GetDrawEntry(int i) const { return &m_DrawList[size_t(i)]; }
+    int GetDrawEntryCount() const { return m_DrawList.GetEntryCount(); }
+    // The i-th entry, no bounds check.
+    const VyrOverlayDrawEntry* GetDrawEntry(int i) const {
+        return static_cast<const VyrOverlayDrawEntry*>(m_DrawList.GetEntry(i));
+    }
     // Bumped whenever the draw list is refilled or an object in it goes away.
     unsigned int GetDrawListSerial() const { return m_DrawListSerial; }
 
@@ -279,7 +280,7 @@ protected:
     unsigned int m_MouseObjectID;
     unsigned int m_PendingOverlayID;
     int m_RunDepth;
-    std::vector<VyrOverlayDrawEntry> m_DrawList;
+    VyrSortedList m_DrawList;  // of VyrOverlayDrawEntry
     unsigned int m_DrawListSerial;
 
 private:

@@ -2,15 +2,19 @@
 // only what changed. Builds on ovlpaint.h, the resource manager, bitmaps and the render buffer.
 //
 // What is repainted: every object that is new, shows another bitmap or stands elsewhere marks
-// its old and new rectangle; so does every object that went away. Whatever overlaps a marked
-// rectangle is repainted whole and its rectangle is marked as well, until nothing more
-// overlaps; so a repainted object never covers an object in front of it that is left alone.
+// its old and new rectangle (one rectangle around both when they overlap); so does every object
+// that went away. Whatever overlaps a marked rectangle is repainted whole and its rectangle is
+// marked as well, until nothing more overlaps; so a repainted object never covers an object in
+// front of it that is left alone. Objects are matched with the last frame by ID; the usual
+// frame holds the same objects in the same order and is compared entry by entry.
 #include "vyrraster/ovlrendr/ovlpaint.h"
 
 #include "vyrcore/error/report.h"
 #include "vyrcore/resmanag/resmanag.h"
 #include "vyrraster/bitmap/bitmap.h"
 #include "vyrraster/rendrbuf/rendrbuf.h"
+
+#include <algorithm>
 
 static int Empty(const VyrRect& r)
 {
@@ -27,7 +31,8 @@ static int Same(const VyrRect& a, const VyrRect& b)
     return (Empty(a) && Empty(b)) || (a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2);
 }
 
-VyrOverlayPainter::VyrOverlayPainter() : m_pResMan(nullptr), m_bAll(1), m_bHaveLast(0), m_Frame(0), m_Serial(0) {}
+VyrOverlayPainter::VyrOverlayPainter()
+    : m_pResMan(nullptr), m_pBuffer(nullptr), m_pPalette(nullptr), m_bAll(1), m_bHaveLast(0), m_Frame(0), m_Serial(0) {}
 
 VyrOverlayPainter::~VyrOverlayPainter()
 {
@@ -92,11 +97,15 @@ VyrBitmap* VyrOverlayPainter::GetBitmap(unsigned ID, VyrRenderBuffer* pBuffer)
 void VyrOverlayPainter::Prepare(VyrOverlay* pOverlay, VyrResourceManager* pResMan, VyrRenderBuffer* pBuffer,
                                 VyrBlitList* pBlitList)
 {
-    if (pResMan != m_pResMan) {
+    const VyrRgbPalette* pPalette = pBuffer ? pBuffer->GetPalette() : nullptr;
+    if (pResMan != m_pResMan || pBuffer != m_pBuffer || pPalette != m_pPalette) {
         Release();
         m_pResMan = pResMan;
+        m_pBuffer = pBuffer;
+        m_pPalette = pPalette;
     }
     m_Frame++;
+    m_Last.swap(m_Items);  // what the last frame drew
     m_Items.clear();
     m_Repaint.clear();
     m_Dirty.clear();
@@ -133,43 +142,33 @@ void VyrOverlayPainter::Prepare(VyrOverlay* pOverlay, VyrResourceManager* pResMa
         // What others already mark is repainted over, so the objects there are drawn again.
         for (VyrBlitRect* p = pBlitList->GetHead(); p; p = p->m_pNext)
             m_Dirty.push_back(p->m_Rect);
-        for (const Item& item : m_Items) {
-            auto last = m_Last.find(item.ObjectID);
-            if (last == m_Last.end()) {
-                m_Dirty.push_back(item.Rect);
-                continue;
-            }
-            if (last->second.BitmapID != item.BitmapID || last->second.pBitmap != item.pBitmap ||
-                !Same(last->second.Rect, item.Rect)) {
-                m_Dirty.push_back(last->second.Rect);
-                m_Dirty.push_back(item.Rect);
-            }
-            m_Last.erase(last);
-        }
-        for (const auto& gone : m_Last)
-            m_Dirty.push_back(gone.second.Rect);
-        // Grow the marked area by everything that overlaps it, until nothing more does.
-        std::vector<char> marked(m_Items.size(), 0);
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (size_t i = 0; i < m_Items.size(); i++) {
-                if (marked[i] || Empty(m_Items[i].Rect))
-                    continue;
-                for (const VyrRect& d : m_Dirty)
-                    if (Overlap(d, m_Items[i].Rect)) {
-                        marked[i] = 1;
-                        m_Dirty.push_back(m_Items[i].Rect);
-                        grew = true;
-                        break;
-                    }
+        const size_t ours = m_Dirty.size();
+        FindChanges();
+        // Whatever overlaps a marked area is repainted whole, so its rectangle is marked in
+        // turn: each marked rectangle is tested once against the objects not yet marked.
+        m_Unmarked.clear();
+        for (size_t i = 0; i < m_Items.size(); i++)
+            if (!m_Marked[i] && !Empty(m_Items[i].Rect))
+                m_Unmarked.push_back(int(i));
+        for (size_t d = 0; d < m_Dirty.size() && !m_Unmarked.empty(); d++) {
+            for (size_t k = 0; k < m_Unmarked.size();) {
+                const int i = m_Unmarked[k];
+                if (Overlap(m_Dirty[d], m_Items[size_t(i)].Rect)) {
+                    m_Marked[size_t(i)] = 1;
+                    m_Dirty.push_back(m_Items[size_t(i)].Rect);
+                    m_Unmarked[k] = m_Unmarked.back();
+                    m_Unmarked.pop_back();
+                } else {
+                    k++;
+                }
             }
         }
         for (size_t i = 0; i < m_Items.size(); i++)
-            if (marked[i])
+            if (m_Marked[i])
                 m_Repaint.push_back(int(i));
-        for (const VyrRect& d : m_Dirty)
-            if (!Empty(d))
-                pBlitList->Merge(d);
+        for (size_t d = ours; d < m_Dirty.size(); d++)
+            if (!Empty(m_Dirty[d]))
+                pBlitList->Merge(m_Dirty[d]);
     } else {
         for (size_t i = 0; i < m_Items.size(); i++)
             m_Repaint.push_back(int(i));
@@ -177,11 +176,67 @@ void VyrOverlayPainter::Prepare(VyrOverlay* pOverlay, VyrResourceManager* pResMa
             pBlitList->Fill();
     }
 
-    m_Last.clear();
-    for (const Item& item : m_Items)
-        m_Last[item.ObjectID] = item;
     m_bHaveLast = 1;
     m_Serial = pOverlay ? pOverlay->GetDrawListSerial() : 0;
+}
+
+void VyrOverlayPainter::Compare(const Item& last, size_t i)
+{
+    const Item& now = m_Items[i];
+    if (last.BitmapID == now.BitmapID && last.pBitmap == now.pBitmap && Same(last.Rect, now.Rect))
+        return;
+    m_Marked[i] = 1;
+    // One rectangle where the old and the new place overlap (an object animated in place or
+    // moved a little), two where it jumped.
+    if (Empty(last.Rect) || Empty(now.Rect) || !Overlap(last.Rect, now.Rect)) {
+        m_Dirty.push_back(last.Rect);
+        m_Dirty.push_back(now.Rect);
+    } else {
+        m_Dirty.push_back(VyrRect{std::min(last.Rect.x1, now.Rect.x1), std::min(last.Rect.y1, now.Rect.y1),
+                                  std::max(last.Rect.x2, now.Rect.x2), std::max(last.Rect.y2, now.Rect.y2)});
+    }
+}
+
+void VyrOverlayPainter::FindChanges()
+{
+    m_Marked.assign(m_Items.size(), 0);
+    // Mostly the list holds the same objects in the same order as last frame.
+    bool bSameOrder = m_Last.size() == m_Items.size();
+    for (size_t i = 0; bSameOrder && i < m_Items.size(); i++)
+        bSameOrder = m_Last[i].ObjectID == m_Items[i].ObjectID;
+    if (bSameOrder) {
+        for (size_t i = 0; i < m_Items.size(); i++)
+            Compare(m_Last[i], i);
+        return;
+    }
+    // Otherwise both frames are walked in the order of object IDs: new objects are marked,
+    // objects gone leave their rectangle behind.
+    auto byID = [](const std::vector<Item>& items, std::vector<int>& order) {
+        order.resize(items.size());
+        for (size_t i = 0; i < items.size(); i++)
+            order[i] = int(i);
+        std::sort(order.begin(), order.end(),
+                  [&items](int a, int b) { return items[size_t(a)].ObjectID < items[size_t(b)].ObjectID; });
+    };
+    byID(m_Items, m_NowByID);
+    byID(m_Last, m_LastByID);
+    size_t a = 0, b = 0;
+    while (a < m_LastByID.size() || b < m_NowByID.size()) {
+        const Item* pLast = a < m_LastByID.size() ? &m_Last[size_t(m_LastByID[a])] : nullptr;
+        const size_t i = b < m_NowByID.size() ? size_t(m_NowByID[b]) : 0;
+        if (pLast && (b == m_NowByID.size() || pLast->ObjectID < m_Items[i].ObjectID)) {
+            m_Dirty.push_back(pLast->Rect);  // gone
+            a++;
+        } else if (!pLast || m_Items[i].ObjectID < pLast->ObjectID) {
+            m_Marked[i] = 1;  // new
+            m_Dirty.push_back(m_Items[i].Rect);
+            b++;
+        } else {
+            Compare(*pLast, i);
+            a++;
+            b++;
+        }
+    }
 }
 
 void VyrOverlayPainter::Render(VyrOverlay* pOverlay, VyrRenderBuffer* pBuffer, int bClear)

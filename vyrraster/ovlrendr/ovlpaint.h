@@ -18,6 +18,7 @@
 class VyrResourceManager;
 class VyrRenderBuffer;
 class VyrBitmap;
+class VyrRgbPalette;
 
 // Frames a bitmap nobody draws stays locked.
 #define VYR_OVLPAINT_BITMAP_KEEPFRAMES 256
@@ -31,7 +32,8 @@ public:
 
     // Before anything is drawn: finds what changed since the last frame and merges it into
     // pBlitList (a list already full means everything is drawn anew). pResMan may be null
-    // (nothing is drawn then).
+    // (nothing is drawn then). Another resource manager, buffer or palette than last frame's
+    // lets go of every bitmap and draws the whole overlay anew (colours are mapped again).
     void Prepare(VyrOverlay* pOverlay, VyrResourceManager* pResMan, VyrRenderBuffer* pBuffer, VyrBlitList* pBlitList);
     // Draws what Prepare found due, from the bottom up. bClear: nothing below the overlay
     // draws, so the painter clears (colour 0) what it repaints first.
@@ -57,13 +59,25 @@ private:
     };
     VyrBitmap* GetBitmap(unsigned ID, VyrRenderBuffer* pBuffer);
     void DropBitmap(unsigned ID, Bitmap& b);
+    // Marks the objects that are new or changed since the last frame, and the areas they and
+    // the objects gone leave, in m_Marked and m_Dirty.
+    void FindChanges();
+    // One object of both frames: marked with its areas when it changed.
+    void Compare(const Item& last, size_t i);
 
     VyrResourceManager* m_pResMan;
+    VyrRenderBuffer* m_pBuffer;          // last frame's buffer and palette (compared only)
+    const VyrRgbPalette* m_pPalette;
     std::unordered_map<unsigned, Bitmap> m_Bitmaps;  // by resource ID; null pBitmap: refused
     std::vector<Item> m_Items;                        // this frame, top first
-    std::unordered_map<unsigned, Item> m_Last;        // the last frame, by object ID
+    std::vector<Item> m_Last;                         // the last frame, top first
     std::vector<VyrRect> m_Dirty;
     std::vector<int> m_Repaint;  // indexes into m_Items, top first
+    // Working lists of Prepare, kept to spare allocations every frame.
+    std::vector<char> m_Marked;     // by index into m_Items: repainted
+    std::vector<int> m_Unmarked;    // indexes of drawn objects not marked yet
+    std::vector<int> m_NowByID;     // indexes into m_Items and m_Last in object ID order
+    std::vector<int> m_LastByID;
     int m_bAll;
     int m_bHaveLast;
     unsigned m_Frame;
