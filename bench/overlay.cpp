@@ -5,24 +5,30 @@
 // game would do without the engine: clear an 8-bit SDL surface and blit 200 colour-keyed
 // sprites every frame. The machine the team shares is loaded: read the CPU column (or run the
 // program under callgrind for instruction counts), not wall time. The counter "repainted" is
-// the objects drawn per frame. Builds on the kernel, the overlay rendering engine, the test
-// support's memory display, archive builder and manual clock, the asset library's writers,
-// SDL and Google Benchmark.
-#include "tests/support/archbuild.h"
-#include "tests/support/memdisp.h"
-#include "tests/support/support.h"
+// the objects drawn per frame. The memory display is the plug-in libvyrmemdisp.so beside the
+// program (built with the tests), loaded as a game host loads a plug-in; the game runs on a
+// clock of its own that steps 16 ms a cycle, so that every cycle draws a frame.
+// Builds on the kernel, the overlay rendering engine, the asset and archive writers of the
+// tools, SDL and Google Benchmark.
 #include "tools/assetlib/animrec.h"
+#include "tools/wadlib/wadwrite.h"
+#include "vyrcore/display/display.h"
 #include "vyrcore/kernel/kernel.h"
 #include "vyrcore/outputhd/outputhd.h"
 #include "vyrcore/overlay/overlay.h"
+#include "vyrcore/platform/platform.h"
 #include "vyrcore/view/view.h"
 #include "vyrraster/ovlrendr/ovlrendr.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <memory>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -96,42 +102,104 @@ std::string Overlay(uint32_t table)
     return Text(VyrWriteOverlay(ovl));
 }
 
+// The game's time: 16 ms a cycle, and the play loop's sleeps pass it instead of real time.
+class StepClock : public VyrPlatformClock {
+public:
+    StepClock() : m_Us(1000000), m_pPrevious(VyrPlatformSetClock(this)) {}
+    ~StepClock() override { VyrPlatformSetClock(m_pPrevious); }
+    uint32_t GetMilliseconds() override { return uint32_t(m_Us / 1000u); }
+    uint64_t GetMicroseconds() override { return m_Us; }
+    void Sleep(uint32_t ms) override { Advance(ms); }
+    void Advance(uint32_t ms) { m_Us += uint64_t(ms) * 1000u; }
+
+private:
+    uint64_t m_Us;
+    VyrPlatformClock* m_pPrevious;
+};
+
+// Reports of the engine (no save-game list yet and such) are not printed between the figures.
+enumVyrDialogChoice Quiet(enumVyrDialogKind, const char*, void*) { return VYR_DIALOG_CONTINUE; }
+void QuietBox(const char*, const char*, void*) {}
+const VyrDialogHook kQuiet = {Quiet, QuietBox, nullptr};
+
 // A kernel running a game whose world script opens one view on the memory display with the
-// overlay of 200 objects playing `table`. Reports are recorded, not printed.
+// overlay of 200 objects playing `table`, in a folder of its own that is the working folder
+// while it runs.
 class Game {
 public:
     explicit Game(uint32_t table)
     {
-        VyrKernel::m_staticKernelScript = "BEGIN K;\r\nONSTARTUP:\r\n  CREATEWORLD;\r\n  RETURN;\r\nEND;";
-        ArchiveContent content = {{1, "BEGIN Game;\nONSTARTUP:\n    OPENVIEW 50;\n    RETURN;\nEND;\n"},
-                                  {kAnimated, Table(kAnimated, 4)},
-                                  {kStill, Table(kStill, 1)},
-                                  {50, Overlay(table)}};
+        std::filesystem::path program(VyrPlatformGetModuleFileName());
+        if (!VyrPlatformLoadLibrary((program.parent_path() / "libvyrmemdisp.so").c_str())) {
+            m_Error = "no memory display plug-in (libvyrmemdisp.so is built with the tests)";
+            return;
+        }
+        std::string pattern = (std::filesystem::temp_directory_path() / "vyrbench.XXXXXX").string();
+        if (!mkdtemp(&pattern[0])) {
+            m_Error = "no temporary folder";
+            return;
+        }
+        m_Dir = pattern;
+        m_OldDir = std::filesystem::current_path();
+        std::filesystem::current_path(m_Dir);
+
+        VyrWadWriter wad;
+        wad.SetStartupID(1);
+        std::vector<std::pair<uint32_t, std::string>> content = {
+            {1, "BEGIN Game;\nONSTARTUP:\n    OPENVIEW 50;\n    RETURN;\nEND;\n"},
+            {kAnimated, Table(kAnimated, 4)},
+            {kStill, Table(kStill, 1)},
+            {50, Overlay(table)}};
         for (int k = 0; k < 4; k++)
             content.push_back({kBitmap + uint32_t(k), Bitmap(k)});
-        std::sort(content.begin(), content.end());
-        m_Args = {m_Dir.File("bench"),
-                  m_Dir.Write("bench.ini", "DISPLAYCLASS=VyrDisplayMemory\nVyrSoundManager=VyrSoundManager\n"
-                                           "LOGGINGPATH=" + m_Dir.Path() + "\n"),
-                  m_Dir.Write("bench.wad", BuildArchiveImage(content, 1))};
+        std::string error;
+        for (const auto& entry : content)
+            if (!wad.Add(entry.first, entry.second, false, error)) {
+                m_Error = error;
+                return;
+            }
+        if (!wad.WriteFile((m_Dir / "bench.wad").string(), error)) {
+            m_Error = error;
+            return;
+        }
+        std::ofstream((m_Dir / "bench.ini").string()) << "DISPLAYCLASS=VyrDisplayMemory\nVyrSoundManager=VyrSoundManager\n"
+                                                      << "LOGGINGPATH=" << m_Dir.string() << "\n";
+        m_Args = {(m_Dir / "bench").string(), (m_Dir / "bench.ini").string(), (m_Dir / "bench.wad").string()};
         for (std::string& a : m_Args)
             m_Argv.push_back(&a[0]);
         m_Argv.push_back(nullptr);
-        if (!VyrStartup(&m_Startup, int(m_Args.size()), m_Argv.data()) || VyrGetOutputHandler()->GetViewCount() != 1)
+
+        m_pPreviousHook = VyrPlatformSetDialogHook(&kQuiet);
+        VyrKernel::m_staticKernelScript = "BEGIN K;\r\nONSTARTUP:\r\n  CREATEWORLD;\r\n  RETURN;\r\nEND;";
+        if (!VyrStartup(&m_Startup, int(m_Args.size()), m_Argv.data()) || VyrGetOutputHandler()->GetViewCount() != 1) {
+            m_Error = "the game opened no view";
             return;
+        }
         m_pView = VyrGetOutputHandler()->GetView(0);
-        if (!m_pView->GetDisplay()->IsKindOf(VyrDisplayMemory::m_pClassType))
+        if (!m_pView->GetDisplay()->IsInstanceOf("VyrDisplayMemory")) {
+            m_Error = "the view is not on the memory display";
             return;
+        }
         VyrRenderingEngine* pEngine = m_pView->GetRenderer()->GetNext();
         if (pEngine && pEngine->IsKindOf(VyrRenderingEngineOverlay::m_pClassType))
             m_pEngine = static_cast<VyrRenderingEngineOverlay*>(pEngine);
+        else
+            m_Error = "the view has no overlay rendering engine";
     }
     ~Game()
     {
         if (global_pKernel)
             VyrShutdown();
+        if (m_pPreviousHook)
+            VyrPlatformSetDialogHook(m_pPreviousHook);
+        std::error_code ignored;
+        if (!m_OldDir.empty())
+            std::filesystem::current_path(m_OldDir, ignored);
+        if (!m_Dir.empty())
+            std::filesystem::remove_all(m_Dir, ignored);
     }
-    bool Ready() const { return m_pEngine != nullptr; }
+    // Empty when the game runs.
+    const std::string& Error() const { return m_Error; }
     // One engine cycle, one frame later.
     void Cycle()
     {
@@ -140,12 +208,13 @@ public:
     }
     VyrOverlay* GetOverlay() const { return m_pView->GetOverlay(); }
     int Repainted() const { return m_pEngine->GetPainter().GetRepaintCount(); }
-    int FramesShown() const { return static_cast<VyrDisplayMemory*>(m_pView->GetDisplay())->GetFramesShown(); }
+    int FramesShown() const { return m_pView->GetDisplay()->GetTotalFrames(); }
 
 private:
-    TempWorkDir m_Dir;
-    RecordingHook m_Hook;
-    ManualClock m_Clock;
+    std::filesystem::path m_Dir, m_OldDir;
+    std::string m_Error;
+    StepClock m_Clock;
+    const VyrDialogHook* m_pPreviousHook = nullptr;
     std::vector<std::string> m_Args;
     std::vector<char*> m_Argv;
     VyrStartupInfo m_Startup = {};
@@ -157,8 +226,8 @@ private:
 void RunCycles(benchmark::State& state, uint32_t table, bool bMove)
 {
     Game game(table);
-    if (!game.Ready()) {
-        state.SkipWithError("the game did not start");
+    if (!game.Error().empty()) {
+        state.SkipWithError(game.Error().c_str());
         return;
     }
     game.Cycle();  // the first frame draws everything
