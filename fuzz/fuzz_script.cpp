@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
     VyrScriptMessageQueue queue;
     VyrScriptEngine engine;
     engine.SetPrintFunc(QuietPrint, 0);
+    engine.SetErrorFunc(QuietPrint, 0);
     if (engine.Create(&text[0], 0) != OK)
         return 0;
     engine.SetVariableList(&vars, 0);

@@ -5,6 +5,7 @@
 #include "tests/support/support.h"
 #include "vyrcore/scrmsgq/scrmsgq.h"
 
+
 #include <gtest/gtest.h>
 
 #include <limits.h>
@@ -401,12 +402,62 @@ TEST(ScriptPrint, LineFormAndReports)
     EXPECT_EQ(owner.All(), "[\"a\" 5 hiy7 ]\n");
     EXPECT_TRUE(hook.Has("Script reports error: \"boom\"")) << hook.All();
 
-    // Without a print function, script errors become notices.
-    VyrScriptEngine silent;
-    silent.SetVariableList(&owner.Vars, 0);
-    ASSERT_EQ(silent.Create(strdup(Script("A: GOTO NOWHERE;").c_str()), 1), OK);
-    EXPECT_EQ(silent.RunLabel("A", nullptr), 0);
-    EXPECT_TRUE(hook.Has("\"label 'NOWHERE' not found\"")) << hook.All();
+}
+
+// Without an error function, a script error is a warning that names the script, the line of
+// the command and the label it stands under (the log line is checked with the world's script).
+TEST(ScriptErrors, ReportNameTheScriptLineAndLabel)
+{
+    RecordingHook hook;
+    TempDir dir;
+    const std::string body = "A: PRINT \"a\";\n  x = 1;\n\n  GOTO NOWHERE;\n";
+    struct Case {
+        std::string Text;
+        bool File;          // loaded from a file, else as a text
+        std::string Where;  // the expected place
+    } const cases[] = {
+        {"BEGIN;\n" + body + "END;", false, "script:5: "},
+        {"BEGIN Intro;\n" + body + "END;", false, "script Intro:5: "},
+        {"BEGIN Intro;\n" + body + "END;", true, dir.File("intro.scr") + ":5: "},
+    };
+    for (const Case& c : cases) {
+        hook.Clear();
+        VyrVariableList vars;
+        VyrScriptEngine engine;
+        engine.SetVariableList(&vars, 0);
+        if (c.File)
+            ASSERT_EQ(engine.Create(dir.Write("intro.scr", c.Text).c_str()), OK);
+        else
+            ASSERT_EQ(engine.Create(strdup(c.Text.c_str()), 1), OK);
+        EXPECT_EQ(engine.RunLabel("A", nullptr), 0);
+        EXPECT_EQ(hook.Count("Script error: " + c.Where + "label 'NOWHERE' not found (label A)"), 1) << hook.All();
+    }
+
+    // A command that stands under no label.
+    hook.Clear();
+    VyrVariableList vars;
+    VyrScriptEngine engine;
+    engine.SetVariableList(&vars, 0);
+    ASSERT_EQ(engine.Create(strdup("BEGIN;\n  y !x;\nA: RETURN;\nEND;"), 1), OK);
+    EXPECT_EQ(engine.CheckCommands(), 1);
+    EXPECT_TRUE(hook.Has("Script error: script:2: Invalid two-letter operator")) << hook.All();
+    EXPECT_FALSE(hook.Has("(label")) << hook.All();
+}
+
+// Editors that write UTF-8 may start a file with a byte-order mark: it is skipped. A file that
+// is no script is refused by its name.
+TEST(ScriptErrors, ByteOrderMarkIsSkippedAndABadFileIsNamed)
+{
+    RecordingHook hook;
+    TempDir dir;
+    TestOwner owner;
+    ASSERT_EQ(owner.Engine.Create(dir.Write("bom.scr", "\xEF\xBB\xBF" "BEGIN Bom;\nA: RETURN 3;\nEND;").c_str()), OK)
+        << hook.All();
+    EXPECT_STREQ(owner.Engine.GetScriptName(), "Bom");
+    EXPECT_EQ(owner.Run("A"), 3);
+    const std::string bad = dir.Write("notes.txt", "hello\n");
+    EXPECT_EQ(owner.Engine.Create(bad.c_str()), NOT_OK);
+    EXPECT_TRUE(hook.Has("Script file '" + bad + "' is not a valid script: it must start with BEGIN")) << hook.All();
 }
 
 TEST(ScriptValues, ListOutlivesTheEnginesThatWorkedOnIt)

@@ -17,6 +17,7 @@ static void CollectOutput(const char* pText, void* pContext)
 TestOwner::TestOwner()
 {
     Engine.SetPrintFunc(CollectOutput, this);
+    Engine.SetErrorFunc(CollectOutput, this);
     Engine.SetVariableList(&Vars, 0);
 }
 

@@ -29,6 +29,7 @@ protected:
         // A script debugger that is not debugging passes the errors on to PRINT output too.
         m_Hook.Clear();  // the engine may note how it looked for the debugger plug-in
         m_Engine.SetPrintFunc(CollectLine, &m_Lines);
+        m_Engine.SetErrorFunc(CollectLine, &m_Lines);
         m_List.SetScriptEngine(&m_Engine);
     }
 

@@ -265,8 +265,13 @@ TEST(VyrObjectLib, MissingLibraryIsReportedOnce)
 {
     RecordingHook hook;
     EXPECT_EQ(nullptr, VyrObjectType::GetType("VyrTestGhost", 1));
+    // The message names every file that was tried: the program's folder (where libvyrcore
+    // lies too, so it is tried once) and the system's search.
+    std::string program = VyrPlatformGetModuleFileName();
+    std::string folder = program.substr(0, program.rfind('/'));
     EXPECT_EQ(1, hook.Count("VyrObjectLib::LoadLib() Warning: dynamic link library 'vyrnosuchplugin.dll' for class "
-                            "'VyrTestGhost' does not exist"))
+                            "'VyrTestGhost' does not exist (tried: " +
+                            folder + "/libvyrnosuchplugin.so, libvyrnosuchplugin.so on the system's library path)"))
         << hook.All();
     EXPECT_EQ(1u, hook.Entries.size()) << hook.All();
     EXPECT_EQ(VYR_OBJECTLIB_NOTFOUND, static_GhostLib.GetLibState());

@@ -138,6 +138,7 @@ protected:
         VyrScriptEngine engine;
         engine.SetVariableList(pWorld->GetVariableList(), 0);
         engine.SetPrintFunc(CollectPrint, &m_Printed);
+        engine.SetErrorFunc(CollectPrint, &m_Printed);
         std::string text = "BEGIN;\r\nSTART:\r\n" + commands + "\r\nRETURN 1;\r\nEND;";
         if (engine.Create(&text[0], 0) != OK)
             return -1;
@@ -545,6 +546,32 @@ TEST_F(WorldTest, ASaveWhoseFileNameDoesNotFitFailsInsteadOfUsingTheOldName)
     EXPECT_TRUE(m_Hook.Has("savegame slot 0 has no usable file name")) << m_Hook.All();
     EXPECT_TRUE(m_Hook.Has("Loading or saving the game failed"));
     EXPECT_EQ(m_Hook.Assertions(), 1) << m_Hook.All();  // the name that does not fit
+}
+
+// A script error of the world's script reaches the error log as a warning that names the
+// script resource, the line and the label; PRINT output stays a notice. A failed assertion is
+// in the log too (here the one a deep GOSUB chain raises).
+TEST_F(WorldTest, ScriptErrorsAndAssertionsInTheErrorLogNameTheirPlace)
+{
+    const char* pScript = "BEGIN Game;\r\nONSTARTUP:\r\n  PRINT \"started\";\r\n  FROBNICATE 1;\r\n  RETURN;\r\n"
+                          "DEEP:\r\n  depth += 1;\r\n  IF depth < 20 THEN\r\n    GOSUB DEEP;\r\n  IFEND\r\n"
+                          "  RETURN 1;\r\nEND;";
+    std::string wad = Wad("game.wad", {{100, pScript}}, 100);
+    VyrKernel* pKernel = Start("", {wad});
+    ASSERT_NE(pKernel, nullptr);
+    VyrWorld* pWorld = pKernel->GetWorldList();
+    ASSERT_NE(pWorld, nullptr) << m_Hook.All();
+    EXPECT_EQ(pWorld->InterpretScript("DEEP"), 1);
+    EXPECT_EQ(VyrShutdown(), OK);
+    std::string log = ReadFileText(m_Dir.File("errors.log"));
+    EXPECT_NE(log.find("] Warning: (Editor) Script error: resource 100:4: invalid keyword 'FROBNICATE' (label "
+                       "ONSTARTUP)\n"),
+              std::string::npos)
+        << log;
+    const size_t print = log.find("\"started\"");
+    ASSERT_NE(print, std::string::npos) << log;
+    EXPECT_NE(log.rfind("] Notice: (Editor) ", print), std::string::npos) << log;
+    EXPECT_NE(log.find("] Assertion: (Programmer) Assertion failed: CallStackDepth<16"), std::string::npos) << log;
 }
 
 // --- the kernel's side ---------------------------------------------------------------------------

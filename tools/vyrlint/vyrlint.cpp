@@ -2,7 +2,7 @@
 // and lint checks, reads every command once through the engine's reader, and prints each
 // finding as "file:line: message".
 // Builds on: the script engine and the variable list. Findings arrive through the two ways the
-// engine reports: script errors go to the engine's print function (no debugger is attached),
+// engine reports: script errors go to the engine's error function (no debugger is attached),
 // load and preparation reports go through the developer dialog hook.
 #include "vyrcore/screngin/screngin.h"
 #include "vyrcore/varlist/varlist.h"
@@ -103,7 +103,7 @@ int CheckFile(const char* pFileName, int& Warnings)
     {
         VyrScriptEngine Engine;
         checker.pEngine = &Engine;
-        Engine.SetPrintFunc(CollectScriptError, &checker);
+        Engine.SetErrorFunc(CollectScriptError, &checker);
         // Loading clears the engine (and a variable list it owns): the list comes after.
         if (Engine.Create(pFileName) == OK) {
             Engine.SetVariableList(new VyrVariableList, 1);

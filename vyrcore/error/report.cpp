@@ -135,6 +135,19 @@ int VyrReport(const char* pFile, int Line, const char* pPretty, enumErrorSource 
     return 0;
 }
 
+int VyrReportText(enumErrorSource Source, enumErrorLevel Level, const char* pText)
+{
+    if (!pText)
+        pText = "";
+    if (static_pfnReportSink) {
+        int result = static_pfnReportSink(Source, Level, pText);
+        if (result != VYR_REPORT_NOT_TAKEN)
+            return result;
+    }
+    VyrPlatformDialog(VYR_DIALOG_STDERR, pText);
+    return 0;
+}
+
 FILE* VyrTraceFile(int Above)
 {
     int level;
@@ -176,7 +189,14 @@ bool VyrAssertFailed(const char* pFile, int Line, const char* pPretty, const cha
     char text[1024];
     snprintf(text, sizeof(text), "Assertion failed: %s, file %s, line %d (%s)", pExpression, pFile,
              Line, VyrFunctionName(pPretty));
-    if (VyrPlatformDialog(VYR_DIALOG_ASSERTION, text))
+    // While an error handler takes reports, the assertion goes through it: into the error log
+    // (so a failed check is found after the game ended) and to the assertion dialog.
+    int result = static_pfnReportSink
+                     ? static_pfnReportSink(VYR_ERRORSOURCE_PROGRAMMER, VYR_ERRORLEVEL_ASSERTION, text)
+                     : VYR_REPORT_NOT_TAKEN;
+    if (result == VYR_REPORT_NOT_TAKEN)
+        result = VyrPlatformDialog(VYR_DIALOG_ASSERTION, text);
+    if (result)
         VyrPlatformDebugBreak();
     return false;
 }

@@ -11,7 +11,8 @@
 //                                        columns) to the object's class protocol.
 // VYR_ASSERT(expr), VYR_ASSERT_MSG(expr, "text")
 //                                        always compiled in; on failure the expression text (or
-//                                        the message) goes to the assertion dialog; both evaluate
+//                                        the message) goes to the error log (while an error
+//                                        handler exists) and the assertion dialog; both evaluate
 //                                        to the condition so the caller goes on with its failure
 //                                        result.
 // The text passed never carries the function-name prefix: the macros add it.
@@ -35,6 +36,10 @@ VYR_EXPORT const char* VyrFunctionName(const char* pPrettyFunction);
 VYR_EXPORT int VyrReport(const char* pFile, int Line, const char* pPrettyFunction,
                          enumErrorSource Source, enumErrorLevel Level, const char* pFormat, ...)
     __attribute__((format(printf, 6, 7)));
+// A report about something other than the engine's code (a script error that names its own
+// place): the text goes to the error handler as it stands, or to standard error without one.
+// Non-zero when the developer asked to break into the debugger.
+VYR_EXPORT int VyrReportText(enumErrorSource Source, enumErrorLevel Level, const char* pText);
 VYR_EXPORT int VyrTraceEnabled(int Above);
 // The debug log when a debug center exists, has a log and its level is above `Above`; else
 // null. Dumps that write many lines at once write straight into it.

@@ -24,7 +24,8 @@
 
 // Looks the library up; on success copies the full path (or the bare name the system loader
 // will resolve) into pPath and returns 1. Returns 0 when not found or when the name has no
-// equivalent on this platform. Every candidate path is traced at debug level.
+// equivalent on this platform; pPath then tells what was tried (the files by their real names,
+// comma-separated) for the caller's message. Every candidate path is traced at debug level.
 VYR_EXPORT int VyrPlatformSearchLibrary(const char* pName, char* pPath, int PathLen);
 // Loads a library by the path VyrPlatformSearchLibrary found; never unloaded. 0 on failure
 // (VyrPlatformGetLastError then tells why).

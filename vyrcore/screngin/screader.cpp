@@ -76,12 +76,20 @@ enumOK VyrScriptEngine::Create(const char* FileName)
     }
     pBuffer[Size] = 0;
     fclose(f);
-    return Create(pBuffer, 1);
+    // The name is noted before preparing, so its reports can name the file.
+    return CreateFromText(pBuffer, 1, FileName);
 }
 
-enumOK VyrScriptEngine::Create(char* pText, int Own)
+enumOK VyrScriptEngine::Create(char* pText, int Own) { return CreateFromText(pText, Own, nullptr); }
+
+enumOK VyrScriptEngine::CreateFromText(char* pText, int Own, const char* pFileName)
 {
     Clear();
+    if (pFileName && !(m_pFileName = strdup(pFileName))) {
+        if (Own)
+            free(pText);
+        return NOT_OK;
+    }
     if (LogFile) {
         char Line[1024];
         Log(VyrFormatProtocol(Line, int(sizeof(Line)), __PRETTY_FUNCTION__, "this=%p, pScript=$%p, OwnScript=%s\n",
@@ -130,9 +138,17 @@ enumOK VyrScriptEngine::PrepareScript()
 {
     if (!pScript)
         return NOT_OK;
+    // Editors that save UTF-8 may put a byte-order mark in front of BEGIN: it is no part of
+    // the script.
+    if (strncmp(pScript, "\xEF\xBB\xBF", 3) == 0)
+        memmove(pScript, pScript + 3, strlen(pScript + 3) + 1);
     if (strncmp(pScript, "BEGIN", 5) != 0) {
-        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "Resource $%X (%d) is not a valid script", ScriptID,
-                   int(ScriptID));
+        if (m_pFileName)
+            VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR,
+                       "Script file '%s' is not a valid script: it must start with BEGIN", m_pFileName);
+        else
+            VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "Resource $%X (%d) is not a valid script",
+                       ScriptID, int(ScriptID));
         return NOT_OK;
     }
     // Behind BEGIN and one separator (never past the end of a text that is just "BEGIN").

@@ -79,6 +79,10 @@ public:
     enumOK SetMessageQueue(VyrScriptMessageQueue* pMSQ, int Own);
     void SetLogFile(FILE* pFile) { LogFile = pFile; }
     void SetPrintFunc(VyrScriptPrintFunc pFunc, void* pContext) { PrintFunc = pFunc; PrintContext = pContext; }
+    // Receiver of script errors (the bare message text) while no debugger takes them. Without
+    // one, an error is reported to the error log as a warning with its place (see
+    // FormatErrorLine) and written to the engine's log file.
+    void SetErrorFunc(VyrScriptPrintFunc pFunc, void* pContext) { ErrorFunc = pFunc; ErrorContext = pContext; }
     void SetBreakFlag(int Flag) { BreakFlag = Flag; }
     void SetNeverBreakFlag(int Flag) { NeverBreakFlag = Flag; }
     static void SetGlobalBreakFlag(int Flag) { m_staticBreakFlag = Flag; }
@@ -132,6 +136,16 @@ public:
     const char* GetTokenPosition() const { return m_pTokenPosition; }
     unsigned int GetScriptID() const { return ScriptID; }
     const char* GetScriptName() const { return ScriptName; }
+    // The file the script was loaded from, as given to Create; null for a text or a resource.
+    const char* GetFileName() const { return m_pFileName; }
+    // Line (from 1) of the command being read or run; 0 without a script.
+    int GetLineOfCommand() const;
+    // The label that the command being read or run stands under (null when none precedes it);
+    // its name is written into pName (cut to NameLen - 1 characters).
+    const char* GetLabelOfCommand(char* pName, int NameLen) const;
+    // "SCRIPT:LINE: Text (label LABEL)": SCRIPT is the file name, "resource N", or
+    // "script NAME" for a text with a BEGIN name ("script" without one).
+    void FormatErrorLine(char* pBuffer, int BufferLen, const char* Text) const;
     const char* GetErrorMessage() const { return ErrorMessage; }
     int GetIfDepth() const { return IfDepth; }
     const VyrScriptLabelList* GetLabelList() const { return m_pLabelList; }
@@ -160,6 +174,7 @@ private:
     };
 
     // reader
+    enumOK CreateFromText(char* pText, int Own, const char* pFileName);
     enumOK PrepareScript();
     int BuildLabelList();
     enumOK DebugCheckScript();
@@ -212,6 +227,9 @@ private:
     int ReturnBufferIndex;
     VyrScriptPrintFunc PrintFunc;
     void* PrintContext;
+    VyrScriptPrintFunc ErrorFunc;
+    void* ErrorContext;
+    char* m_pFileName;  // owned; set by Create(FileName)
     FILE* LogFile;
     int BreakFlag;
     int NeverBreakFlag;

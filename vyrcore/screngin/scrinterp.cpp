@@ -47,7 +47,8 @@ VyrScriptEngine::VyrScriptEngine()
     : ErrorMessage(nullptr), ScriptID(0), ScriptName(nullptr), pScript(nullptr), OwnScript(0), pCurrent(nullptr),
       IfDepth(0), m_pLabelList(nullptr), ReturnCode(0), pVariableList(nullptr), OwnVariableList(0),
       pMessageQueue(nullptr), OwnMessageQueue(0), pCallStack(nullptr), CallStackDepth(0), CallStackSlots(0),
-      ReturnBufferIndex(0), PrintFunc(nullptr), PrintContext(nullptr), LogFile(nullptr), BreakFlag(0),
+      ReturnBufferIndex(0), PrintFunc(nullptr), PrintContext(nullptr), ErrorFunc(nullptr), ErrorContext(nullptr),
+      m_pFileName(nullptr), LogFile(nullptr), BreakFlag(0),
       NeverBreakFlag(0), m_bCheckingOnly(0), m_bTokenError(0), m_pTokenPosition(nullptr),
       m_pCommandPosition(nullptr)
 {
@@ -88,6 +89,8 @@ void VyrScriptEngine::Clear()
     ScriptID = 0;
     free(ScriptName);
     ScriptName = nullptr;
+    free(m_pFileName);
+    m_pFileName = nullptr;
     if (OwnScript)
         free(pScript);
     pScript = nullptr;
@@ -174,9 +177,74 @@ void VyrScriptEngine::ReportSyntaxError(const char* Text)
         ErrorMessage = Text;
         m_pDebugger->SingleStep(this);
         ErrorMessage = nullptr;
+    } else if (ErrorFunc) {
+        ErrorFunc(Text, ErrorContext);
     } else {
-        Print(Text);
+        // A warning, so the log tells script errors apart from PRINT output (notices); the
+        // place is the script's, never the engine's source.
+        char Line[VYR_SCRIPT_MESSAGE_LEN + 256];
+        FormatErrorLine(Line, int(sizeof(Line)), Text);
+        char Report[sizeof(Line) + 16];
+        snprintf(Report, sizeof(Report), "Script error: %s", Line);
+        VyrReportText(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_WARNING, Report);
+        if (LogFile) {
+            Log(Report);
+            Log("\n");
+        }
     }
+}
+
+int VyrScriptEngine::GetLineOfCommand() const
+{
+    const char* pPos = m_pCommandPosition ? m_pCommandPosition : m_pTokenPosition ? m_pTokenPosition : pCurrent;
+    if (!pScript)
+        return 0;
+    int Line = 1;
+    for (const char* p = pScript; pPos && p < pPos && *p; p++)
+        Line += *p == '\n';
+    return Line;
+}
+
+const char* VyrScriptEngine::GetLabelOfCommand(char* pName, int NameLen) const
+{
+    const char* pPos = m_pCommandPosition ? m_pCommandPosition : m_pTokenPosition ? m_pTokenPosition : pCurrent;
+    if (!pName || NameLen <= 0)
+        return nullptr;
+    pName[0] = 0;
+    if (!pScript || !pPos || !m_pLabelList)
+        return nullptr;
+    // The nearest label whose colon stands before the command.
+    const VyrScriptLabel* pBest = nullptr;
+    for (unsigned i = 0; i < m_pLabelList->GetEntryCount(); i++) {
+        const VyrScriptLabel* p = m_pLabelList->GetEntry(i);
+        if (p->m_pName + p->m_NameLen < pPos && (!pBest || p->m_pName > pBest->m_pName))
+            pBest = p;
+    }
+    if (!pBest)
+        return nullptr;
+    snprintf(pName, size_t(NameLen), "%.*s", int(pBest->m_NameLen), pBest->m_pName);
+    return pName;
+}
+
+void VyrScriptEngine::FormatErrorLine(char* pBuffer, int BufferLen, const char* Text) const
+{
+    if (!pBuffer || BufferLen <= 0)
+        return;
+    char Script[300];
+    if (m_pFileName)
+        snprintf(Script, sizeof(Script), "%.290s", m_pFileName);
+    else if (ScriptID)
+        snprintf(Script, sizeof(Script), "resource %u", ScriptID);
+    else if (ScriptName && *ScriptName)
+        snprintf(Script, sizeof(Script), "script %.280s", ScriptName);
+    else
+        snprintf(Script, sizeof(Script), "script");
+    char Label[128];
+    if (GetLabelOfCommand(Label, int(sizeof(Label))))
+        snprintf(pBuffer, size_t(BufferLen), "%s:%d: %s (label %s)", Script, GetLineOfCommand(), Text ? Text : "",
+                 Label);
+    else
+        snprintf(pBuffer, size_t(BufferLen), "%s:%d: %s", Script, GetLineOfCommand(), Text ? Text : "");
 }
 
 void VyrScriptEngine::ReportSyntaxError1(const char* Format, const char* Arg)

@@ -195,16 +195,18 @@ enumOK VyrObjectLib::LoadLib()
     char path[1024];
     if (!VyrPlatformSearchLibrary(m_pLibName, path, int(sizeof(path)))) {
         m_State = VYR_OBJECTLIB_NOTFOUND;
-        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_NOTICE, "Warning: dynamic link library '%s' for class '%s' does not exist",
-                   m_pLibName, m_pClassName);
+        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_NOTICE,
+                   "Warning: dynamic link library '%s' for class '%s' does not exist (tried: %s)", m_pLibName,
+                   m_pClassName, path);
         return NOT_OK;
     }
     if (m_pRequiredLibName && *m_pRequiredLibName) {
         char required[1024];
         if (!VyrPlatformSearchLibrary(m_pRequiredLibName, required, int(sizeof(required)))) {
             m_State = VYR_OBJECTLIB_NOTFOUND;
-            VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_NOTICE, "Warning: required DLL '%s' for '%s' for class '%s' does not exist",
-                       m_pRequiredLibName, m_pLibName, m_pClassName);
+            VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_NOTICE,
+                       "Warning: required DLL '%s' for '%s' for class '%s' does not exist (tried: %s)",
+                       m_pRequiredLibName, m_pLibName, m_pClassName, required);
             return NOT_OK;
         }
     }

@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,9 +146,16 @@ int VyrPlatformSearchLibrary(const char* pName, char* pPath, int PathLen)
         return 0;
     std::string file;
     int bSystem = 0;
+    // On failure pPath tells what was tried, for the caller's message.
+    std::string tried;
+    auto fail = [&]() {
+        snprintf(pPath, size_t(PathLen), "%s", tried.c_str());
+        return 0;
+    };
     if (!MapLibraryName(pName, file, bSystem)) {
         VYR_PLATFORM_TRACE("library '%s' has no equivalent on this platform\n", pName);
-        return 0;
+        tried = "no equivalent on this platform";
+        return fail();
     }
     std::vector<std::string> dirs;
     if (!bSystem) {
@@ -166,11 +174,14 @@ int VyrPlatformSearchLibrary(const char* pName, char* pPath, int PathLen)
             }
         }
     }
+    std::vector<std::string> seen;
     for (const std::string& dir : dirs) {
-        if (dir.empty())
+        if (dir.empty() || std::find(seen.begin(), seen.end(), dir) != seen.end())
             continue;
+        seen.push_back(dir);
         std::string candidate = dir + "/" + file;
         VYR_PLATFORM_TRACE("trying '%s'\n", candidate.c_str());
+        tried += candidate + ", ";
         if (access(candidate.c_str(), R_OK) == 0) {
             if (int(candidate.size()) >= PathLen)
                 return 0;
@@ -178,6 +189,7 @@ int VyrPlatformSearchLibrary(const char* pName, char* pPath, int PathLen)
             return 1;
         }
     }
+    tried += file + " on the system's library path";
     // The system's default search: ask the loader whether it knows the name, without keeping
     // the library loaded twice (RTLD_NOLOAD first, then a real open that is kept).
     VYR_PLATFORM_TRACE("trying '%s' on the system's library path\n", file.c_str());
@@ -186,7 +198,7 @@ int VyrPlatformSearchLibrary(const char* pName, char* pPath, int PathLen)
         h = dlopen(file.c_str(), RTLD_LAZY);
     if (!h) {
         static_LastError = ENOENT;
-        return 0;
+        return fail();
     }
     if (int(file.size()) >= PathLen)
         return 0;
