@@ -96,3 +96,32 @@ TEST(Vyrlint, AFindingOnEveryLineOfALongScript)
     ASSERT_GE(out.size(), last.size());
     EXPECT_EQ(out.substr(out.size() - last.size()), last);
 }
+
+// What reads well but does not do what it says: jumps to labels that do not exist, a word
+// ending in END that cuts the script short, and operators that the reader joins to a word.
+TEST(Vyrlint, JumpTargetsEndCutsAndJoinedOperators)
+{
+    TempDir dir;
+    std::string path = dir.Write("slips.scr",
+                                 "BEGIN SLIPS;\n"
+                                 "START:\n"
+                                 "  GOTO NOWHERE; GOSUB START; GOTO *where;\n"
+                                 "  MULTIGOSUB i START GONE;\n"
+                                 "  c = 10-3;\n"
+                                 "  x = 3 *c;\n"
+                                 "  b = -a; n = -5; y = *c; d = a - 1;\n"
+                                 "  GOSUB LOOPEND;\n"
+                                 "  RETURN;\n"
+                                 "LOOPEND: RETURN;\n"
+                                 "END;\n");
+    std::string out;
+    EXPECT_EQ(RunLint(path, out), 1);
+    EXPECT_EQ(out, path + ":8: Warning: the script ends at the 'END;' of 'LOOPEND;': nothing behind it is read "
+                          "(rename the word)\n" +
+                   path + ":3: label 'NOWHERE' not found\n" +
+                   path + ":4: Label 'GONE' not found\n" +
+                   path + ":5: Warning: '-3' after '10' is read as one word, not as '-' and '3': write '10 - 3'\n" +
+                   path + ":6: Warning: '*c' after '3' is read as one word, not as '*' and 'c': write '3 * c'\n" +
+                   path + ":7: Warning: '-a' is read as one word, not as minus 'a': write '0 - a'\n" +
+                   path + ":8: Unexpected end-of-file\n" + path + ":8: invalid token 'GOSUB'\n");
+}

@@ -12,6 +12,7 @@
 #include "vyrcore/screngin/scrlabel.h"
 #include "vyrcore/varlist/varlist.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -275,6 +276,21 @@ enumOK VyrScriptEngine::DebugCheckScript()
         ReportSyntaxError(c.pMessage);
         Result = NOT_OK;
     }
+    // The text ends at the first "END;", also the one at the end of a longer word: a command
+    // such as "GOSUB LOOPEND;" cuts the script short there.
+    const char* pWord = Len >= 3 ? pScript + Len - 3 : pScript;
+    while (pWord > pScript + 5 && (isalnum(static_cast<unsigned char>(pWord[-1])) || pWord[-1] == '_'))
+        pWord--;
+    size_t WordLen = size_t(pScript + Len - pWord);
+    if (WordLen > 3 && !(WordLen == 5 && strncmp(pWord, "IFEND", 5) == 0)) {
+        char Text[VYR_SCRIPT_MESSAGE_LEN];
+        snprintf(Text, sizeof(Text),
+                 "Warning: the script ends at the 'END;' of '%.*s;': nothing behind it is read (rename the word)",
+                 int(WordLen < 200 ? WordLen : 200), pWord);
+        pCurrent = pWord;
+        ReportSyntaxError(Text);
+        Result = NOT_OK;
+    }
     return Result;
 }
 
@@ -379,6 +395,9 @@ int VyrScriptEngine::GatherCommand()
     Tokens.RemoveAll();
     m_bTokenError = 0;
     for (;;) {
+        // The checker keeps every token as written, before substitution, in step with Tokens.
+        while (m_RawTokens.GetCount() > Tokens.GetCount())
+            m_RawTokens.RemoveLast();
         int Before = Tokens.GetCount();
         int r = NextToken();
         if (r == 0) {
@@ -400,6 +419,8 @@ int VyrScriptEngine::GatherCommand()
         int Added = Tokens.GetCount() > Before;
         if (Added && Before == 0)
             m_pCommandPosition = m_pTokenPosition;
+        if (Added && m_bCheckingOnly)
+            m_RawTokens.Add(Tokens.GetLast());
         if (Added) {
             int Rounds = 0;
             for (;;) {
@@ -551,6 +572,43 @@ static int AtEndOfScript(const char*& p)
     return *p == 0 || strcmp(p, "END") == 0;
 }
 
+// What the checker finds in a command that reads well but does not do what it says: a jump to
+// a label that does not exist, and operators that the reader takes as part of a word.
+void VyrScriptEngine::CheckCommandAsWritten()
+{
+    const int n = m_RawTokens.GetCount();
+    auto Raw = [this](int i) { return m_RawTokens.GetAt(i); };
+    auto Substituted = [&](int i) { return Raw(i)[0] == '*' || Raw(i)[0] == '#'; };
+    char Text[VYR_SCRIPT_MESSAGE_LEN];
+    const char* t0 = Raw(0);
+    if (n == 2 && (strcmp(t0, "GOTO") == 0 || strcmp(t0, "GOSUB") == 0)) {
+        if (!Substituted(1) && !m_pLabelList->Find(Raw(1)))
+            ReportSyntaxError1("label '%s' not found", Raw(1));
+        return;
+    }
+    if (strcmp(t0, "MULTIGOTO") == 0 || strcmp(t0, "MULTIGOSUB") == 0) {
+        for (int i = 2; i < n; i++)
+            if (!Substituted(i) && !m_pLabelList->Find(Raw(i)))
+                ReportSyntaxError1("Label '%s' not found", Raw(i));
+        return;
+    }
+    if (n < 3 || strcmp(Raw(1), "=") != 0)
+        return;
+    // "c = 10-3;" and "x = 3 *c;": a '-' or '*' with no blank behind it starts a word.
+    const char* pLast = Raw(n - 1);
+    if (n == 4 && (pLast[0] == '-' || pLast[0] == '*') && pLast[1]) {
+        snprintf(Text, sizeof(Text),
+                 "Warning: '%.80s' after '%.80s' is read as one word, not as '%c' and '%.80s': write '%.80s %c %.80s'",
+                 pLast, Raw(2), pLast[0], pLast + 1, Raw(2), pLast[0], pLast + 1);
+        ReportSyntaxError(Text);
+    } else if (n == 3 && pLast[0] == '-' && pLast[1] && !isdigit(static_cast<unsigned char>(pLast[1]))) {
+        // "b = -a;": a name with a minus in front is a word of its own, not the negated value.
+        snprintf(Text, sizeof(Text), "Warning: '%.100s' is read as one word, not as minus '%.100s': write '0 - %.100s'",
+                 pLast, pLast + 1, pLast + 1);
+        ReportSyntaxError(Text);
+    }
+}
+
 int VyrScriptEngine::CheckCommands()
 {
     if (!pScript)
@@ -588,6 +646,8 @@ int VyrScriptEngine::CheckCommands()
             IfDepth++;
             OpenIfs.Add(const_cast<char*>(m_pCommandPosition));
         }
+        if (n > 0)
+            CheckCommandAsWritten();
     }
     if (IfDepth > 0) {
         // Told at the IF that is never closed.

@@ -110,8 +110,10 @@ public:
     int RunLabel(const char* Label, VyrScriptOwner* pOwner);
     // Reads every command of the prepared script once, from the header to END, without running
     // anything: reading errors are reported as during a run (IFELSE does not skip its part, so
-    // every branch is read), and reading goes on behind the next ';'. Needs a variable list.
-    // Returns the number of commands that could not be read.
+    // every branch is read), and reading goes on behind the next ';'. Also reports GOTO, GOSUB,
+    // MULTIGOTO and MULTIGOSUB targets that are no label, and warns about '-' and '*' that the
+    // reader joins to the word behind them in an assignment ("c = 10-3;", "b = -a;"). Needs a
+    // variable list. Returns the number of commands that could not be read.
     int CheckCommands();
 
     const char* GetToken(int i) const;
@@ -180,6 +182,7 @@ private:
     enumOK DebugCheckScript();
     int NextToken();
     int GatherCommand();
+    void CheckCommandAsWritten();
     // IFELSE and IFEND stand alone and need an open IF; reports and empties the command if not.
     int IfKeywordStandsRight(const char* Keyword);
     enumOK GotoIfElse();
@@ -212,6 +215,7 @@ private:
     const char* pCurrent;
     int IfDepth;
     VyrStringArray Tokens;
+    VyrStringArray m_RawTokens;  // while CheckCommands reads: the tokens as written
     VyrScriptLabelList* m_pLabelList;
 
     // interpreter state
