@@ -96,10 +96,12 @@ TEST(Vyrrun, PlaysAnArchiveWithEventsAndRunsAKernelScriptFile)
 
     // Bad input to the host is refused before the engine starts.
     for (const char* bad : {"3 keydown", "x keydown A", "0 keyup A", "2 jump 1", "2 keydown NOSUCHKEY",
-                                   "2 mousemove 1 two"}) {
+                                   "2 mousemove 1 two", "2 buttondown 1 2 7", "2 buttonup 1 2 -1"}) {
         std::string file = dir.Write("bad.txt", std::string(bad) + "\n");
         EXPECT_EQ(RunVyrrun("--events " + file + " -- " + ini, out), 2) << bad;
     }
+    // A folder is no events file (it would read as an empty one).
+    EXPECT_EQ(RunVyrrun("--events " + dir.Path() + " -- " + ini + " " + wad, out), 2) << out;
     EXPECT_EQ(RunVyrrun("--script " + dir.File("missing.scr") + " -- " + ini, out), 2);
     EXPECT_EQ(RunVyrrun("--events", out), 2);
 }

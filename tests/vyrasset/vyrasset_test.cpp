@@ -120,11 +120,32 @@ TEST(Vyrasset, OpaquePixelsNeverTakeTheKeyColour)
     VyrBitmapOptions options;
     VyrBytes record;
     std::string error;
-    ASSERT_TRUE(VyrBitmapFromImage(image, reinterpret_cast<VyrRgbPalette*>(palette.data()), options, record, error));
+    int moved = -1;
+    ASSERT_TRUE(
+        VyrBitmapFromImage(image, reinterpret_cast<VyrRgbPalette*>(palette.data()), options, record, error, &moved));
     const VyrBitmap* pBitmap = reinterpret_cast<const VyrBitmap*>(record.data());
     EXPECT_TRUE(pBitmap->IsOpaque());
     EXPECT_NE(pBitmap->GetPixelRow(0)[0], 0);
     EXPECT_EQ(pBitmap->GetPixelRow(0)[1], 4);
+    EXPECT_EQ(moved, 1);  // the black pixel, told to the user
+
+    // A key past the palette's colours is never drawn: black keeps its colour, nothing moves,
+    // and a transparent pixel takes the key, also with a private palette.
+    image.Rgba.insert(image.Rgba.end(), {9, 9, 9, 0});
+    image.Width = 3;
+    options.KeyColor = 200;
+    for (bool bPrivate : {false, true}) {
+        options.PrivatePalette = bPrivate;
+        ASSERT_TRUE(VyrBitmapFromImage(image, reinterpret_cast<VyrRgbPalette*>(palette.data()), options, record, error,
+                                       &moved))
+            << error;
+        pBitmap = reinterpret_cast<const VyrBitmap*>(record.data());
+        EXPECT_EQ(moved, 0);
+        if (!bPrivate) {
+            EXPECT_EQ(pBitmap->GetPixelRow(0)[0], 0);
+            EXPECT_EQ(pBitmap->GetPixelRow(0)[2], 200);
+        }
+    }
 }
 
 TEST(Vyrasset, PalettesFromPicturesAndLists)
@@ -333,7 +354,8 @@ TEST(Vyrasset, CommandLineRoundTripAndErrors)
         {"bitmap " + d + "missing.png' " + d + "x' --palette " + d + "pal.cmap'", 1},
         {"bitmap " + d + "junk.png' " + d + "x' --palette " + d + "pal.cmap'", 1},
         {"bitmap " + d + "pic.png' " + d + "x' --palette " + d + "pal.txt'", 1},
-        {"bitmap " + d + "pic.png' " + d + "x' --palette " + d + "pal.cmap' --key 6", 1},
+        {"bitmap " + d + "pic.png' " + d + "x' --palette " + d + "pal.cmap' --key 255", 0},
+        {"bitmap " + d + "pic.png' " + d + "x' --palette " + d + "pal.cmap' --key 256", 2},
         {"palette " + d + "junk.png' " + d + "x'", 1},
         {"font " + d + "pal.txt' " + d + "x'", 1},
         {"png " + d + "cut.bmp' " + d + "x.png'", 1},

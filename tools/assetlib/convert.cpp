@@ -214,23 +214,25 @@ static int Closest(const VyrRgbPalette* p, const VyrRgbColor& c, int excluded)
 }
 
 bool VyrBitmapFromImage(const VyrImage& image, const VyrRgbPalette* pPalette, const VyrBitmapOptions& options,
-                        VyrBytes& record, std::string& error)
+                        VyrBytes& record, std::string& error, int* pMovedOffKey)
 {
     if (!pPalette || pPalette->GetColorCount() < 1) {
         error = "the target palette has no colours";
         return false;
     }
     const int count = pPalette->GetColorCount();
-    if (options.KeyColor < 0 || options.KeyColor >= count) {
-        error = "key colour " + std::to_string(options.KeyColor) + " is not an index of the palette (0.." +
-                std::to_string(count - 1) + ")";
+    // Any pixel value can be the key; one past the palette's colours is simply never drawn.
+    if (options.KeyColor < 0 || options.KeyColor > 255) {
+        error = "key colour " + std::to_string(options.KeyColor) + " is not a pixel value (0..255)";
         return false;
     }
     const bool keyFree = options.Encoding != VYR_ENCODING_RLE_TRANSPARENT;
-    if (keyFree && count < 2) {
+    if (keyFree && count < 2 && options.KeyColor < count) {
         error = "the palette needs a colour besides the key colour";
         return false;
     }
+    if (pMovedOffKey)
+        *pMovedOffKey = 0;
     const size_t area = size_t(image.Width) * size_t(image.Height);
     if (image.Rgba.size() != 4 * area) {
         error = "picture data is incomplete";
@@ -246,9 +248,14 @@ bool VyrBitmapFromImage(const VyrImage& image, const VyrRgbPalette* pPalette, co
         src.Transparent[i] = image.Rgba[4 * i + 3] < options.AlphaThreshold;
 
     const int excluded = keyFree ? options.KeyColor : -1;
+    // An opaque colour whose closest palette colour is the key takes the next closest one, so
+    // that keyed drawing keeps it: the caller is told how many pixels that moved.
+    auto movedOffKey = [&](const VyrRgbColor& c) {
+        return excluded >= 0 && excluded < count && Closest(pPalette, c, -1) == excluded;
+    };
     // Transparent pixels take the key; every other colour is looked up once.
     auto mapPixels = [&](auto lookup) {
-        std::unordered_map<uint32_t, uint8_t> cache;
+        std::unordered_map<uint32_t, std::pair<uint8_t, bool>> cache;
         for (size_t i = 0; i < area; ++i) {
             if (src.Transparent[i]) {
                 src.Pixels[i] = uint8_t(src.KeyColor);
@@ -257,8 +264,10 @@ bool VyrBitmapFromImage(const VyrImage& image, const VyrRgbPalette* pPalette, co
             VyrRgbColor c{image.Rgba[4 * i], image.Rgba[4 * i + 1], image.Rgba[4 * i + 2], 0};
             auto it = cache.find(Key(c));
             if (it == cache.end())
-                it = cache.emplace(Key(c), uint8_t(lookup(c))).first;
-            src.Pixels[i] = it->second;
+                it = cache.emplace(Key(c), std::make_pair(uint8_t(lookup(c)), movedOffKey(c))).first;
+            src.Pixels[i] = it->second.first;
+            if (pMovedOffKey && it->second.second)
+                ++*pMovedOffKey;
         }
     };
     if (!options.PrivatePalette) {
@@ -271,7 +280,8 @@ bool VyrBitmapFromImage(const VyrImage& image, const VyrRgbPalette* pPalette, co
         const VyrRgbPalette* pOwn = reinterpret_cast<const VyrRgbPalette*>(ownRecord.data());
         src.Colors = own;
         src.KeyColor = int(own.size());
-        src.Colors.push_back(pPalette->GetRgbColors()[options.KeyColor]);
+        src.Colors.push_back(options.KeyColor < count ? pPalette->GetRgbColors()[options.KeyColor]
+                                                      : VyrRgbColor{0, 0, 0, 0});
         for (const VyrRgbColor& c : own)
             src.Xlat.push_back(uint8_t(Closest(pPalette, c, excluded)));
         src.Xlat.push_back(uint8_t(options.KeyColor));

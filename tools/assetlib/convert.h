@@ -25,11 +25,13 @@ struct VyrBitmapOptions {
 };
 
 // Maps a picture onto `palette` by closest colour. Opaque pixels never take the key colour
-// unless the bitmap is transparency-RLE encoded, so that keyed drawing keeps them. With a
-// private palette the pixels index the picture's own colours (one extra entry is the key) and
-// the translation table holds the closest palette colour of each.
+// unless the bitmap is transparency-RLE encoded, so that keyed drawing keeps them; the number
+// of opaque pixels whose closest colour was the key goes to *pMovedOffKey. The key may be any
+// value 0..255: one past the palette's colours is never drawn. With a private palette the
+// pixels index the picture's own colours (one extra entry is the key) and the translation
+// table holds the closest palette colour of each.
 bool VyrBitmapFromImage(const VyrImage& image, const VyrRgbPalette* pPalette, const VyrBitmapOptions& options,
-                        VyrBytes& record, std::string& error);
+                        VyrBytes& record, std::string& error, int* pMovedOffKey = nullptr);
 
 struct VyrFontOptions {
     int PixelSize = 16;  // em height in pixels

@@ -160,12 +160,18 @@ int Bitmap(Args& a)
     std::string error;
     VyrBytes palette, record;
     VyrImage image;
+    int moved = 0;
     if (!LoadPalette(a.Values["palette"], palette, error) || !VyrReadPng(a.Positional[0], image, error) ||
-        !VyrBitmapFromImage(image, reinterpret_cast<const VyrRgbPalette*>(palette.data()), options, record, error))
+        !VyrBitmapFromImage(image, reinterpret_cast<const VyrRgbPalette*>(palette.data()), options, record, error,
+                            &moved))
         return Fail(error);
     if (!VyrWriteFile(a.Positional[1], record, error))
         return Fail(error);
     printf("%s: %dx%d bitmap, %zu bytes\n", a.Positional[1].c_str(), image.Width, image.Height, record.size());
+    if (moved)
+        printf("%s: %d opaque pixel%s closest to the key colour %d took the next closest colour, so that keyed "
+               "drawing keeps them\n",
+               a.Positional[1].c_str(), moved, moved == 1 ? "" : "s", options.KeyColor);
     return 0;
 }
 

@@ -30,6 +30,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <ctype.h>
 #include <algorithm>
@@ -196,12 +197,25 @@ void AppendEnvironmentList(const char* pName, const char* pItem)
     setenv(pName, value.c_str(), 1);
 }
 
+// Input echoed in a message, cut to a length that fits a line.
+std::string Cut(const std::string& text)
+{
+    return text.size() <= 40 ? text : text.substr(0, 40) + "...";
+}
+
 // Reads an events file; false with a message naming the file and line.
 bool ReadEvents(const char* pPath, std::vector<TimedEvent>& events, std::string& error)
 {
     FILE* f = fopen(pPath, "r");
     if (!f) {
         error = std::string("cannot open events file '") + pPath + "': " + strerror(errno);
+        return false;
+    }
+    // A folder opens like a file here and reads as empty: refuse it by name.
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(f);
+        error = std::string("cannot read events file '") + pPath + "': " + strerror(EISDIR);
         return false;
     }
     std::string line;
@@ -247,10 +261,10 @@ bool ReadEvents(const char* pPath, std::vector<TimedEvent>& events, std::string&
                 args = t.Args;
             }
         if (!ParseCount(words[0].c_str(), cycle) || cycle == 0) {
-            error = std::string(pPath) + where + "the cycle must be a number from 1 on, got '" + words[0] + "'";
+            error = std::string(pPath) + where + "the cycle must be a number from 1 on, got '" + Cut(words[0]) + "'";
             ok = false;
         } else if (e.Event.m_Type == 0) {
-            error = std::string(pPath) + where + "unknown event type '" + (words.size() > 1 ? words[1] : "") + "'";
+            error = std::string(pPath) + where + "unknown event type '" + Cut(words.size() > 1 ? words[1] : "") + "'";
             ok = false;
         } else if (words.size() != args + 2) {
             error = std::string(pPath) + where + words[1] + " takes " + std::to_string(args) + " argument" +
@@ -258,20 +272,28 @@ bool ReadEvents(const char* pPath, std::vector<TimedEvent>& events, std::string&
             ok = false;
         } else if (args == 1) {
             if (!ParseKey(words[2], e.Event.m_Data1)) {
-                error = std::string(pPath) + where + "unknown key '" + words[2] + "'";
+                error = std::string(pPath) + where + "unknown key '" + Cut(words[2]) + "'";
                 ok = false;
             }
         } else {
             int32_t* fields[] = {&e.Event.m_Data1, &e.Event.m_Data2, &e.Event.m_Data3};
             for (size_t a = 0; ok && a < args; a++)
                 if (!ParseInt(words[2 + a], *fields[a])) {
-                    error = std::string(pPath) + where + "'" + words[2 + a] + "' is not a number";
+                    error = std::string(pPath) + where + "'" + Cut(words[2 + a]) + "' is not a number";
                     ok = false;
                 }
+            if (ok && args == 3 && e.Event.m_Data3 != 0 && e.Event.m_Data3 != 1) {
+                error = std::string(pPath) + where + "the button is 0 (left) or 1 (right), got '" + words[4] + "'";
+                ok = false;
+            }
         }
         e.Cycle = cycle;
         if (ok)
             events.push_back(e);
+    }
+    if (ok && ferror(f)) {
+        error = std::string("cannot read events file '") + pPath + "': " + strerror(errno);
+        ok = false;
     }
     fclose(f);
     return ok;
@@ -438,7 +460,7 @@ int main(int argc, char** argv)
             bool bIsCycles = pArg[2] == 'c';
             unsigned long value = 0;
             if (i + 1 >= argc || !ParseCount(argv[i + 1], value)) {
-                fprintf(stderr, "vyrrun: %s needs a whole number, got '%s'\n", pArg, i + 1 < argc ? argv[i + 1] : "");
+                fprintf(stderr, "vyrrun: %s needs a whole number, got '%.40s'\n", pArg, i + 1 < argc ? argv[i + 1] : "");
                 return 2;
             }
             i++;
