@@ -51,6 +51,22 @@ int Fail(const std::string& Message)
     return 1;
 }
 
+// A command line that cannot be carried out: exit status 2, as every tool of the engine.
+int UsageError(const std::string& Message)
+{
+    fprintf(stderr, "vyrwad: %s\n", Message.c_str());
+    return 2;
+}
+
+// Input echoed in a message, cut to a length that fits a line.
+std::string Cut(const std::string& Text)
+{
+    return Text.size() <= 40 ? Text : Text.substr(0, 40) + "...";
+}
+
+// The engine opens an archive named without an extension as NAME.wad.
+bool HasExtension(const std::string& Path) { return fs::path(Path).has_extension(); }
+
 // Decimal or 0x-hex, the whole text, within 32 bits.
 bool ParseID(const std::string& Text, uint32_t& ID)
 {
@@ -85,8 +101,13 @@ bool ParseID(const std::string& Text, uint32_t& ID)
 bool ReadWholeFile(const std::string& Path, std::vector<unsigned char>& Data, std::string& Error)
 {
     std::error_code ec;
-    if (!fs::is_regular_file(Path, ec)) {
-        Error = "cannot read '" + Path + "': not a regular file";
+    fs::file_status Status = fs::status(Path, ec);
+    if (!fs::exists(Status)) {
+        Error = "cannot read '" + Path + "': " + strerror(ENOENT);
+        return false;
+    }
+    if (!fs::is_regular_file(Status)) {
+        Error = "cannot read '" + Path + "': " + (fs::is_directory(Status) ? strerror(EISDIR) : "not a regular file");
         return false;
     }
     uintmax_t Size = fs::file_size(Path, ec);
@@ -113,15 +134,13 @@ bool ReadWholeFile(const std::string& Path, std::vector<unsigned char>& Data, st
     return true;
 }
 
+// Only the file's size is read here: its data is streamed into the archive when it is written.
 bool AddFile(VyrWadWriter& Writer, uint32_t ID, const std::string& Path, bool bCompress, const std::string& Where,
              std::string& Error)
 {
-    std::vector<unsigned char> Data;
-    if (!ReadWholeFile(Path, Data, Error))
-        return false;
     std::string Why;
-    if (!Writer.Add(ID, Data.data(), Data.size(), bCompress, Why)) {
-        Error = Where + ": " + Why;
+    if (!Writer.AddFile(ID, Path, bCompress, Why)) {
+        Error = Where == Path ? Why : Where + ": " + Why;
         return false;
     }
     return true;
@@ -149,8 +168,8 @@ bool CollectFolder(VyrWadWriter& Writer, const std::string& Folder, bool bCompre
         std::string Stem = Name.substr(0, Name.find('.'));
         uint32_t ID;
         if (!ParseID(Stem, ID)) {
-            Error = "cannot tell the resource ID of '" + p.string() +
-                    "': name the file by its ID (\"100\", \"100.scr\", \"0x64.scr\") or use a manifest";
+            Error = "cannot tell the resource ID of '" + p.string() + "' ('" + Cut(Stem) +
+                    "' is no number): name the file by its ID (\"100\", \"100.scr\", \"0x64.scr\") or use a manifest";
             return false;
         }
         if (!AddFile(Writer, ID, p.string(), bCompress, p.string(), Error))
@@ -213,7 +232,7 @@ bool CollectManifest(VyrWadWriter& Writer, const std::string& Manifest, bool bCo
         uint32_t ID;
         if (Words[0] == "startup") {
             if (Words.size() != 2 || !ParseID(Words[1], ID)) {
-                Error = Where + ": expected \"startup ID\"";
+                Error = Where + ": expected \"startup ID\", got '" + Cut(Line) + "'";
                 return false;
             }
             Writer.SetStartupID(ID);
@@ -221,11 +240,11 @@ bool CollectManifest(VyrWadWriter& Writer, const std::string& Manifest, bool bCo
             continue;
         }
         if (!ParseID(Words[0], ID)) {
-            Error = Where + ": '" + Words[0] + "' is not a resource ID (decimal or 0x-hex)";
+            Error = Where + ": '" + Cut(Words[0]) + "' is not a resource ID (decimal or 0x-hex)";
             return false;
         }
         if (Words.size() < 2 || Words.size() > 3) {
-            Error = Where + ": expected \"ID PATH [compress|store]\"";
+            Error = Where + ": expected \"ID PATH [compress|store]\", got '" + Cut(Line) + "'";
             return false;
         }
         bool bEntryCompress = bCompress;
@@ -235,7 +254,7 @@ bool CollectManifest(VyrWadWriter& Writer, const std::string& Manifest, bool bCo
             else if (Words[2] == "store")
                 bEntryCompress = false;
             else {
-                Error = Where + ": unknown option '" + Words[2] + "' (compress or store)";
+                Error = Where + ": unknown option '" + Cut(Words[2]) + "' (compress or store)";
                 return false;
             }
         }
@@ -277,20 +296,21 @@ int Create(int argc, char** argv)
             bCompress = false;
         else if (a == "--startup") {
             if (i + 1 >= argc || !ParseID(argv[i + 1], Startup))
-                return Fail("--startup needs a resource ID");
+                return UsageError("--startup needs a resource ID (decimal or 0x-hex), got '" +
+                                  Cut(i + 1 < argc ? argv[i + 1] : "") + "'");
             bStartupSet = true;
             i++;
         } else if (!a.empty() && a[0] == '-')
-            return Fail("unknown option '" + a + "' (see vyrwad --help)");
+            return UsageError("unknown option '" + Cut(a) + "' (see vyrwad --help)");
         else if (Out.empty())
             Out = a;
         else if (Input.empty())
             Input = a;
         else
-            return Fail("too many arguments (see vyrwad --help)");
+            return UsageError("too many arguments: '" + Cut(a) + "' (see vyrwad --help)");
     }
     if (Out.empty() || Input.empty())
-        return Fail("usage: vyrwad create OUT.wad FOLDER|MANIFEST [--store] [--startup ID]");
+        return UsageError("usage: vyrwad create OUT.wad FOLDER|MANIFEST [--store] [--startup ID]");
 
     VyrWadWriter Writer;
     std::string Error;
@@ -311,10 +331,18 @@ int Create(int argc, char** argv)
         return Fail("the startup ID is a reserved value");
     if (Writer.GetEntries().empty())
         return Fail("no resources found in '" + Input + "'");
+    const uint32_t StartupID = Writer.GetStartupID();
+    if (StartupID != 0 && std::none_of(Writer.GetEntries().begin(), Writer.GetEntries().end(),
+                                       [StartupID](const VyrWadWriter::Entry& e) { return e.ID == StartupID; }))
+        fprintf(stderr, "vyrwad: warning: startup ID %u names no resource of the archive: the engine will find no "
+                        "world script in it\n", StartupID);
+    if (!HasExtension(Out))
+        fprintf(stderr, "vyrwad: note: '%s' has no extension; the engine opens it as '%s.wad'\n", Out.c_str(),
+                Out.c_str());
 
     uint64_t Total = 0;
     for (const VyrWadWriter::Entry& e : Writer.GetEntries())
-        Total += e.Data.size();
+        Total += e.Size;
     ProgressState Progress = {-5};
     if (Total >= (4u << 20))
         Writer.SetProgress(ShowProgress, &Progress);
@@ -354,19 +382,29 @@ void ShowBox(const char* pTitle, const char* pText, void*) { fprintf(stderr, "%s
 // this run created it.
 class ArchiveReader {
 public:
-    explicit ArchiveReader(const std::string& Path) : m_Path(Path)
+    explicit ArchiveReader(const std::string& Path) : m_Path(EngineName(Path))
     {
         m_Hook.pReport = CountReport;
         m_Hook.pMessageBox = ShowBox;
         m_Hook.pUser = 0;
         m_pPrevious = VyrPlatformSetDialogHook(&m_Hook);
         std::error_code ec;
-        fs::path Log = fs::path(Path).replace_extension(".log");
+        fs::path Log = fs::path(m_Path).replace_extension(".log");
         m_LogPath = Log.string();
         m_bLogExisted = fs::exists(Log, ec);
         m_Archive.Create();
-        m_bOpen = fs::is_regular_file(Path, ec) && m_Archive.Open(Path.c_str(), DISKARCHIVE_FLAG_READ) != 0;
+        m_bOpen = fs::is_regular_file(m_Path, ec) && m_Archive.Open(m_Path.c_str(), DISKARCHIVE_FLAG_READ) != 0;
     }
+    // What the engine opens for a name: NAME.wad when the name has no extension, said aloud.
+    static std::string EngineName(const std::string& Path)
+    {
+        if (HasExtension(Path))
+            return Path;
+        fprintf(stderr, "vyrwad: note: '%s' has no extension; reading '%s.wad' as the engine does\n", Path.c_str(),
+                Path.c_str());
+        return Path + ".wad";
+    }
+    const std::string& GetPath() const { return m_Path; }
     ~ArchiveReader()
     {
         m_Archive.Destroy();
@@ -408,7 +446,7 @@ int List(const std::string& Path)
 {
     ArchiveReader Reader(Path);
     if (!Reader.IsOpen())
-        return Fail("cannot open archive '" + Path + "'");
+        return Fail("cannot open archive '" + Reader.GetPath() + "'");
     VyrDiskArchive& a = Reader.Archive();
     const VyrDiskArchiveHeader* h = a.GetHeader();
     VyrDiskArchiveDirEntry* pDir = 0;
@@ -434,7 +472,7 @@ int Extract(const std::string& Path, const std::string& Folder)
 {
     ArchiveReader Reader(Path);
     if (!Reader.IsOpen())
-        return Fail("cannot open archive '" + Path + "'");
+        return Fail("cannot open archive '" + Reader.GetPath() + "'");
     std::error_code ec;
     fs::create_directories(Folder, ec);
     if (ec)
@@ -469,11 +507,82 @@ int Extract(const std::string& Path, const std::string& Folder)
     return Failed ? 1 : 0;
 }
 
+// What the reader takes on trust when it opens an archive for reading: the header's total
+// size against the file, and the free-block list, which only writing uses. Returns the number
+// of problems, each told on standard error.
+int CheckLayout(const std::string& Path, const VyrDiskArchiveDirEntry* pDir, unsigned Count)
+{
+    FILE* f = fopen(Path.c_str(), "rb");
+    if (!f)
+        return 1;
+    int Problems = 0;
+    auto Problem = [&](const std::string& Text) {
+        fprintf(stderr, "vyrwad: %s: %s\n", Path.c_str(), Text.c_str());
+        Problems++;
+    };
+    unsigned char Raw[VYR_DISKARCHIVE_HEADER_SIZE];
+    uint64_t FileSize = 0;
+    if (fseek(f, 0, SEEK_END) == 0 && ftell(f) > 0)
+        FileSize = uint64_t(ftell(f));
+    if (fseek(f, 0, SEEK_SET) != 0 || fread(Raw, 1, sizeof(Raw), f) != sizeof(Raw)) {
+        fclose(f);
+        Problem("the header cannot be read");
+        return Problems;
+    }
+    VyrDiskArchiveHeader h;
+    VyrDecodeArchiveHeader(Raw, h);
+    if (h.m_TotalSize > FileSize)
+        Problem("the header gives a size of " + std::to_string(h.m_TotalSize) + " bytes, but the file has only " +
+                std::to_string(FileSize));
+    if (h.m_FreeBlockOffset != 0 || h.m_FreeBlockSlots != 0 || h.m_FreeBlockCount != 0) {
+        const uint64_t ListEnd = uint64_t(h.m_FreeBlockOffset) + uint64_t(VYR_DISKARCHIVE_FREEBLOCK_SIZE) * h.m_FreeBlockSlots;
+        if (h.m_FreeBlockCount > h.m_FreeBlockSlots)
+            Problem("the free-block list holds " + std::to_string(h.m_FreeBlockCount) + " entries in " +
+                    std::to_string(h.m_FreeBlockSlots) + " slots");
+        else if (h.m_FreeBlockOffset < VYR_DISKARCHIVE_HEADER_SIZE || ListEnd > FileSize)
+            Problem("the free-block list (offset " + std::to_string(h.m_FreeBlockOffset) + ", " +
+                    std::to_string(h.m_FreeBlockSlots) + " slots) lies outside the file");
+        else if (fseek(f, long(h.m_FreeBlockOffset), SEEK_SET) == 0) {
+            // Blocks in file order, to find a free stretch that overlaps one.
+            std::vector<std::pair<uint64_t, uint64_t>> Used;
+            for (unsigned i = 0; i < Count; i++)
+                Used.push_back({pDir[i].m_Offset, uint64_t(pDir[i].m_Offset) + pDir[i].m_Length});
+            Used.push_back({h.m_DirOffset, uint64_t(h.m_DirOffset) + uint64_t(VYR_DISKARCHIVE_DIRENTRY_SIZE) * h.m_DirSlots});
+            Used.push_back({h.m_FreeBlockOffset, ListEnd});
+            std::sort(Used.begin(), Used.end());
+            uint32_t Previous = 0;
+            for (uint32_t i = 0; i < h.m_FreeBlockCount; i++) {
+                unsigned char e[VYR_DISKARCHIVE_FREEBLOCK_SIZE];
+                if (fread(e, 1, sizeof(e), f) != sizeof(e)) {
+                    Problem("the free-block list cannot be read");
+                    break;
+                }
+                const uint32_t Offset = VyrGetLE32(e), Size = VyrGetLE32(e + 4);
+                const uint64_t End = uint64_t(Offset) + Size;
+                const std::string Which = "free block " + std::to_string(i) + " (offset " + std::to_string(Offset) +
+                                          ", " + std::to_string(Size) + " bytes)";
+                if (Offset < VYR_DISKARCHIVE_HEADER_SIZE || Size == 0 || End > h.m_TotalSize) {
+                    Problem(Which + " lies outside the archive's data");
+                    continue;
+                }
+                if (i > 0 && Size < Previous)
+                    Problem(Which + " is out of order: the list is sorted by size");
+                Previous = Size;
+                auto it = std::lower_bound(Used.begin(), Used.end(), std::make_pair(End, uint64_t(0)));
+                if (it != Used.begin() && std::prev(it)->second > Offset)
+                    Problem(Which + " overlaps data in use");
+            }
+        }
+    }
+    fclose(f);
+    return Problems;
+}
+
 int Verify(const std::string& Path)
 {
     ArchiveReader Reader(Path);
     if (!Reader.IsOpen())
-        return Fail("cannot open archive '" + Path + "'");
+        return Fail("cannot open archive '" + Reader.GetPath() + "'");
     VyrDiskArchive& a = Reader.Archive();
     int Problems = 0;
     if (static_MessageCount != 0)
@@ -485,6 +594,7 @@ int Verify(const std::string& Path)
     VyrDiskArchiveDirEntry* pDir = 0;
     unsigned Count = 0;
     a.GetDirectory(pDir, Count, 0);
+    Problems += CheckLayout(Reader.GetPath(), pDir, Count);
     unsigned Compressed = 0;
     for (unsigned i = 0; i < Count; i++) {
         VyrDiskArchiveHandle h = {a.GetArchiveID(), i, pDir[i].m_Length};
@@ -515,7 +625,7 @@ int Verify(const std::string& Path)
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        return Fail("no command given (see vyrwad --help)");
+        return UsageError("no command given (see vyrwad --help)");
     std::string Command = argv[1];
     if (Command == "--help" || Command == "-h" || Command == "help") {
         fputs(static_Usage, stdout);
@@ -525,13 +635,13 @@ int main(int argc, char** argv)
         return Create(argc - 2, argv + 2);
     if (Command == "list" || Command == "verify") {
         if (argc != 3)
-            return Fail("usage: vyrwad " + Command + " ARCHIVE.wad");
+            return UsageError("usage: vyrwad " + Command + " ARCHIVE.wad");
         return Command == "list" ? List(argv[2]) : Verify(argv[2]);
     }
     if (Command == "extract") {
         if (argc != 4)
-            return Fail("usage: vyrwad extract ARCHIVE.wad FOLDER");
+            return UsageError("usage: vyrwad extract ARCHIVE.wad FOLDER");
         return Extract(argv[2], argv[3]);
     }
-    return Fail("unknown command '" + Command + "' (see vyrwad --help)");
+    return UsageError("unknown command '" + Cut(Command) + "' (see vyrwad --help)");
 }

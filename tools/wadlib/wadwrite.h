@@ -15,14 +15,19 @@
 #include <string>
 #include <vector>
 
+class VyrCompressionCodec;
+
 class VyrWadWriter {
 public:
     struct Entry {
         uint32_t ID;
-        std::vector<unsigned char> Data;  // the resource as the engine will see it
+        std::vector<unsigned char> Data;  // the resource as the engine will see it (empty for a file)
+        std::string Path;                 // a file read only while its block is written, or ""
+        uint64_t Size;                    // bytes of the resource
         bool bCompress;                   // try to compress
         bool bStoredCompressed;           // set by Build: the block holds a compressed copy
         uint32_t StoredLength;            // set by Build: length of the stored block
+        uint32_t Offset;                  // set by Build: where the block starts
     };
     // Called while building with the bytes handled so far and the total.
     typedef void (*ProgressFunc)(uint64_t Done, uint64_t Total, void* pUser);
@@ -37,6 +42,9 @@ public:
     {
         return Add(ID, Data.data(), Data.size(), bCompress, Error);
     }
+    // Adds a file as a resource; only its size is read now. Refused as Add refuses, and for a
+    // file that cannot be read ("cannot read 'PATH': REASON").
+    bool AddFile(uint32_t ID, const std::string& Path, bool bCompress, std::string& Error);
     void SetStartupID(uint32_t ID) { m_StartupID = ID; }
     uint32_t GetStartupID() const { return m_StartupID; }
     void SetProgress(ProgressFunc pFunc, void* pUser)
@@ -48,12 +56,19 @@ public:
     // Builds the archive image. False with a message when it cannot be made (a resource that
     // begins with the compression marker and does not compress, or a file over 4 GB).
     bool Build(std::vector<unsigned char>& Out, std::string& Error);
-    // Builds and writes the file (through a temporary file that replaces the target at the end).
+    // Builds and writes the file (through a temporary file that replaces the target at the end),
+    // one block at a time: memory holds one resource and its compressed copy, files are read
+    // only when their block is written, and the 4 GB limit stops the work at the block that
+    // crosses it (or before anything is read, when the stored entries alone cross it).
     bool WriteFile(const std::string& Path, std::string& Error);
 
     const std::vector<Entry>& GetEntries() const { return m_Entries; }
 
 private:
+    bool CheckNewEntry(uint32_t ID, uint64_t Size, std::string& Error) const;
+    // The block of entry e: its data, compressed where that gains (or where it must be).
+    bool MakeBlock(Entry& e, VyrCompressionCodec& Codec, std::vector<unsigned char>& Block, std::string& Error);
+    void SortEntries();
     std::vector<Entry> m_Entries;
     uint32_t m_StartupID;
     ProgressFunc m_pProgress;
