@@ -69,13 +69,14 @@ TEST(VyrEnvironment, LoadReadsAFileAndReportsBadLines)
               "Sound=\n"
               "GamePath = data\n");
     Environment env;
-    CaptureStderr();
     EXPECT_EQ(OK, env.Load(dir.File("game").c_str()));  // ".ini" is added to a name without '.'
-    std::string err = GetCapturedStderr();
+    // The bad lines are told through the dialog hook (standard error by default).
     std::string file = dir.File("game.ini");
-    EXPECT_EQ("Error reading line 5 of \"" + file + "\": illegal variable name.\n" +
-                  "Error reading line 6 of \"" + file + "\": illegal variable value.\n",
-              err);
+    ASSERT_EQ(hook.Entries.size(), 2u) << hook.All();
+    EXPECT_EQ(hook.Entries[0].Kind, VYR_DIALOG_STDERR);
+    EXPECT_EQ(hook.Entries[0].Text, "Error reading line 5 of \"" + file + "\": illegal variable name.");
+    EXPECT_EQ(hook.Entries[1].Text, "Error reading line 6 of \"" + file + "\": illegal variable value.");
+    hook.Clear();
     EXPECT_EQ(file, env.GetFilename());
     EXPECT_EQ(7, env.GetLineCount());
     EXPECT_EQ(3, env.GetListSize());
@@ -104,9 +105,8 @@ TEST(VyrEnvironment, MissingFileIsANotice)
         << hook.All();
     EXPECT_EQ(0, env.GetListSize());
     // A directory opens but cannot be read.
-    CaptureStderr();
     EXPECT_EQ(NOT_OK, env.Load((dir.Path() + "/.").c_str()));
-    EXPECT_NE(std::string::npos, GetCapturedStderr().find("Error reading environment"));
+    EXPECT_EQ(1, hook.Count(VYR_DIALOG_STDERR, "Error reading environment: Is a directory")) << hook.All();
 }
 
 TEST(VyrEnvironment, IntegerAndSwitchForms)

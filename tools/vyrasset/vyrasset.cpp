@@ -3,6 +3,7 @@
 #include "sound/sndutil/sndconv.h"
 #include "tools/assetlib/animrec.h"
 #include "tools/assetlib/convert.h"
+#include "vyrcore/platform/platform.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -24,7 +25,8 @@ static const char* const kUsage =
     "      --colors N           most colours to keep, 1..256 (default 256)\n"
     "  bitmap INPUT.png OUTPUT  bitmap record (\"BMAP\") mapped onto a palette by closest colour\n"
     "      --palette FILE       the palette record to map onto (required)\n"
-    "      --key N              transparent pixel value, a palette index (default 0); opaque\n"
+    "      --key N              transparent pixel value 0..255 (default 0); past the palette's\n"
+    "                           colours it is never drawn as a colour; opaque\n"
     "                           pixels never take it unless --encoding alpha\n"
     "      --encoding E         none (default), key (key-colour RLE) or alpha (transparency RLE)\n"
     "      --alpha N            pixels with alpha below N are transparent (default 128)\n"
@@ -401,6 +403,8 @@ int Compare(Args& a)
 
 int main(int argc, char** argv)
 {
+    // A record that meets the file-size limit fails with a message, not a signal.
+    VyrPlatformFailWritesPastSizeLimit();
     if (argc < 2)
         return Usage("no command given");
     const std::string command = argv[1];

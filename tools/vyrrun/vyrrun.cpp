@@ -16,6 +16,7 @@
 // environment, which the debugger plug-in reads when it starts).
 // Builds on the startup interface, the kernel, the worlds, the output handler and its default
 // display, the input event records and the raster library's screenshot files.
+#include "tools/vyrrun/events.h"
 #include "vyrcore/debug/debug.h"
 #include "vyrcore/display/event.h"
 #include "vyrcore/error/errorhnd.h"
@@ -30,9 +31,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <ctype.h>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -47,12 +46,6 @@ const char static_HostKernelScript[] =
     "  CREATEWORLD;\r\n"
     "  RETURN;\r\n"
     "END;\r\n";
-
-// One line of an events file, delivered before the play-loop cycle of its number.
-struct TimedEvent {
-    unsigned long Cycle;
-    VyrInteractionEvent Event;
-};
 
 // A --screenshot: the default display's picture after the play-loop cycle of its number.
 // The clock of --step-ms: it moves only when the host ends a cycle, and a wait of the engine
@@ -117,76 +110,12 @@ void Usage(FILE* f)
             "Blank lines and lines starting with '#' are skipped.\n");
 }
 
-// A whole non-negative decimal number that fits an unsigned 32-bit value.
-bool ParseCount(const char* pText, unsigned long& value)
-{
-    if (!pText || !*pText || *pText == '-' || *pText == '+')
-        return false;
-    errno = 0;
-    char* pEnd = nullptr;
-    unsigned long long v = strtoull(pText, &pEnd, 10);
-    if (errno || *pEnd || v > 0xFFFFFFFFull)
-        return false;
-    value = (unsigned long)v;
-    return true;
-}
-
-// A signed decimal number that fits 32 bits.
-bool ParseInt(const std::string& text, int32_t& value)
-{
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* pEnd = nullptr;
-    long long v = strtoll(text.c_str(), &pEnd, 10);
-    if (errno || *pEnd || v < INT32_MIN || v > INT32_MAX)
-        return false;
-    value = int32_t(v);
-    return true;
-}
-
-bool ParseKey(const std::string& text, int32_t& key)
-{
-    static const struct {
-        const char* pName;
-        int Code;
-    } names[] = {{"UP", VYR_KEYCODE_UP},         {"DOWN", VYR_KEYCODE_DOWN},     {"LEFT", VYR_KEYCODE_LEFT},
-                 {"RIGHT", VYR_KEYCODE_RIGHT},   {"PAD7", VYR_KEYCODE_PAD7},     {"PAD9", VYR_KEYCODE_PAD9},
-                 {"PAD1", VYR_KEYCODE_PAD1},     {"PAD3", VYR_KEYCODE_PAD3},     {"PAD5", VYR_KEYCODE_PAD5},
-                 {"ESCAPE", VYR_KEYCODE_ESCAPE}, {"TAB", VYR_KEYCODE_TAB},       {"SPACE", VYR_KEYCODE_SPACE},
-                 {"RETURN", VYR_KEYCODE_RETURN}, {"INSERT", VYR_KEYCODE_INSERT}, {"DELETE", VYR_KEYCODE_DELETE},
-                 {"PLUS", VYR_KEYCODE_PLUS},     {"MINUS", VYR_KEYCODE_MINUS},   {"BACKSPACE", VYR_KEYCODE_BACKSPACE},
-                 {"SHIFT", VYR_KEYCODE_SHIFT},   {"CONTROL", VYR_KEYCODE_CONTROL}, {"ALT", VYR_KEYCODE_ALT},
-                 {"F1", VYR_KEYCODE_F1},         {"F2", VYR_KEYCODE_F2},         {"F3", VYR_KEYCODE_F3},
-                 {"F4", VYR_KEYCODE_F4},         {"F5", VYR_KEYCODE_F5},         {"F6", VYR_KEYCODE_F6},
-                 {"F7", VYR_KEYCODE_F7},         {"F8", VYR_KEYCODE_F8},         {"F9", VYR_KEYCODE_F9},
-                 {"F10", VYR_KEYCODE_F10}};
-    if (text.size() == 1 && isalnum((unsigned char)text[0]) && !isdigit((unsigned char)text[0])) {
-        key = toupper((unsigned char)text[0]);
-        return true;
-    }
-    std::string upper;
-    for (char c : text)
-        upper += char(toupper((unsigned char)c));
-    for (const auto& n : names)
-        if (upper == n.pName) {
-            key = n.Code;
-            return true;
-        }
-    // A number is a key code; a single digit is that digit's key.
-    if (text.size() == 1 && isdigit((unsigned char)text[0])) {
-        key = text[0];
-        return true;
-    }
-    return ParseInt(text, key) && key >= 0;
-}
-
 // SCRIPT:LINE with a line from 1 on.
 bool IsBreakpoint(const char* pText)
 {
     const char* pColon = strrchr(pText, ':');
     unsigned long line = 0;
-    return pColon && pColon != pText && ParseCount(pColon + 1, line) && line >= 1 && line <= 0x7FFFFFFFul;
+    return pColon && pColon != pText && VyrParseCount(pColon + 1, line) && line >= 1 && line <= 0x7FFFFFFFul;
 }
 
 // Appends an item to a comma-separated list in the process environment.
@@ -195,108 +124,6 @@ void AppendEnvironmentList(const char* pName, const char* pItem)
     const char* pOld = getenv(pName);
     std::string value = pOld && *pOld ? std::string(pOld) + "," + pItem : std::string(pItem);
     setenv(pName, value.c_str(), 1);
-}
-
-// Input echoed in a message, cut to a length that fits a line.
-std::string Cut(const std::string& text)
-{
-    return text.size() <= 40 ? text : text.substr(0, 40) + "...";
-}
-
-// Reads an events file; false with a message naming the file and line.
-bool ReadEvents(const char* pPath, std::vector<TimedEvent>& events, std::string& error)
-{
-    FILE* f = fopen(pPath, "r");
-    if (!f) {
-        error = std::string("cannot open events file '") + pPath + "': " + strerror(errno);
-        return false;
-    }
-    // A folder opens like a file here and reads as empty: refuse it by name.
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        fclose(f);
-        error = std::string("cannot read events file '") + pPath + "': " + strerror(EISDIR);
-        return false;
-    }
-    std::string line;
-    int lineNo = 0;
-    bool ok = true;
-    int c = 0;
-    while (ok && c != EOF) {
-        line.clear();
-        while ((c = fgetc(f)) != EOF && c != '\n')
-            line += char(c);
-        lineNo++;
-        std::vector<std::string> words;
-        size_t i = 0;
-        while (i < line.size()) {
-            while (i < line.size() && isspace((unsigned char)line[i]))
-                i++;
-            size_t start = i;
-            while (i < line.size() && !isspace((unsigned char)line[i]))
-                i++;
-            if (i > start)
-                words.push_back(line.substr(start, i - start));
-        }
-        if (words.empty() || words[0][0] == '#')
-            continue;
-        char where[64];
-        snprintf(where, sizeof(where), ":%d: ", lineNo);
-        TimedEvent e = {};
-        unsigned long cycle = 0;
-        std::string type = words.size() > 1 ? words[1] : "";
-        for (char& ch : type)
-            ch = char(tolower((unsigned char)ch));
-        static const struct {
-            const char* pName;
-            int Type;
-            size_t Args;
-        } types[] = {{"mousemove", VYR_EVENT_MOUSEMOVE, 2}, {"buttondown", VYR_EVENT_BUTTONDOWN, 3},
-                     {"buttonup", VYR_EVENT_BUTTONUP, 3},   {"keydown", VYR_EVENT_KEYDOWN, 1},
-                     {"keyup", VYR_EVENT_KEYUP, 1}};
-        size_t args = 0;
-        for (const auto& t : types)
-            if (type == t.pName) {
-                e.Event.m_Type = t.Type;
-                args = t.Args;
-            }
-        if (!ParseCount(words[0].c_str(), cycle) || cycle == 0) {
-            error = std::string(pPath) + where + "the cycle must be a number from 1 on, got '" + Cut(words[0]) + "'";
-            ok = false;
-        } else if (e.Event.m_Type == 0) {
-            error = std::string(pPath) + where + "unknown event type '" + Cut(words.size() > 1 ? words[1] : "") + "'";
-            ok = false;
-        } else if (words.size() != args + 2) {
-            error = std::string(pPath) + where + words[1] + " takes " + std::to_string(args) + " argument" +
-                    (args == 1 ? "" : "s");
-            ok = false;
-        } else if (args == 1) {
-            if (!ParseKey(words[2], e.Event.m_Data1)) {
-                error = std::string(pPath) + where + "unknown key '" + Cut(words[2]) + "'";
-                ok = false;
-            }
-        } else {
-            int32_t* fields[] = {&e.Event.m_Data1, &e.Event.m_Data2, &e.Event.m_Data3};
-            for (size_t a = 0; ok && a < args; a++)
-                if (!ParseInt(words[2 + a], *fields[a])) {
-                    error = std::string(pPath) + where + "'" + Cut(words[2 + a]) + "' is not a number";
-                    ok = false;
-                }
-            if (ok && args == 3 && e.Event.m_Data3 != 0 && e.Event.m_Data3 != 1) {
-                error = std::string(pPath) + where + "the button is 0 (left) or 1 (right), got '" + words[4] + "'";
-                ok = false;
-            }
-        }
-        e.Cycle = cycle;
-        if (ok)
-            events.push_back(e);
-    }
-    if (ok && ferror(f)) {
-        error = std::string("cannot read events file '") + pPath + "': " + strerror(errno);
-        ok = false;
-    }
-    fclose(f);
-    return ok;
 }
 
 // Reads the whole of a text file; false with a message.
@@ -348,7 +175,7 @@ bool ParseScreenshot(const char* pText, Screenshot& shot)
     std::string cycle(pText, size_t(pColon - pText));
     shot.File = pColon + 1;
     shot.bTaken = false;
-    return ParseCount(cycle.c_str(), shot.Cycle) && shot.Cycle > 0;
+    return VyrParseCount(cycle.c_str(), shot.Cycle) && shot.Cycle > 0;
 }
 
 // Writes the default display's picture; false with a message.
@@ -450,7 +277,7 @@ int main(int argc, char** argv)
             }
             AppendEnvironmentList("VYR_SCRIPT_WATCH", argv[++i]);
         } else if (strcmp(pArg, "--step-ms") == 0) {
-            if (i + 1 >= argc || !ParseCount(argv[i + 1], stepMs) || stepMs < 1 || stepMs > 1000) {
+            if (i + 1 >= argc || !VyrParseCount(argv[i + 1], stepMs) || stepMs < 1 || stepMs > 1000) {
                 fprintf(stderr, "vyrrun: --step-ms needs a number of milliseconds from 1 to 1000, got '%s'\n",
                         i + 1 < argc ? argv[i + 1] : "");
                 return 2;
@@ -459,7 +286,7 @@ int main(int argc, char** argv)
         } else if (strcmp(pArg, "--cycles") == 0 || strcmp(pArg, "--ms") == 0) {
             bool bIsCycles = pArg[2] == 'c';
             unsigned long value = 0;
-            if (i + 1 >= argc || !ParseCount(argv[i + 1], value)) {
+            if (i + 1 >= argc || !VyrParseCount(argv[i + 1], value)) {
                 fprintf(stderr, "vyrrun: %s needs a whole number, got '%.40s'\n", pArg, i + 1 < argc ? argv[i + 1] : "");
                 return 2;
             }
@@ -475,8 +302,8 @@ int main(int argc, char** argv)
     engineArgs.push_back(nullptr);
 
     std::string error, script;
-    std::vector<TimedEvent> events;
-    if (pEventsFile && !ReadEvents(pEventsFile, events, error)) {
+    std::vector<VyrTimedEvent> events;
+    if (pEventsFile && !VyrReadEventsFile(pEventsFile, events, error)) {
         fprintf(stderr, "vyrrun: %s\n", error.c_str());
         return 2;
     }
@@ -530,7 +357,7 @@ int main(int argc, char** argv)
         // In cycle order (lines of one cycle keep their order): each cycle takes the events
         // from where the last one stopped, so long events files cost one pass.
         std::stable_sort(events.begin(), events.end(),
-                         [](const TimedEvent& a, const TimedEvent& b) { return a.Cycle < b.Cycle; });
+                         [](const VyrTimedEvent& a, const VyrTimedEvent& b) { return a.Cycle < b.Cycle; });
         size_t next = 0;
         const uint32_t start = VyrPlatformGetMilliseconds();
         while (pKernel->GetExitFlag() == 0) {

@@ -2,9 +2,11 @@
 // and lists, extracts and verifies archives. Builds on the archive writer (tools/wadlib) for
 // writing and on the engine's own reader (VyrDiskArchive) for everything else, so that what
 // vyrwad accepts is exactly what the engine accepts.
+#include "tools/wadlib/manifest.h"
 #include "tools/wadlib/wadwrite.h"
 #include "vyrcore/compress/compress.h"
 #include "vyrcore/diskarch/diskarch.h"
+#include "vyrcore/platform/platform.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -66,37 +68,6 @@ std::string Cut(const std::string& Text)
 
 // The engine opens an archive named without an extension as NAME.wad.
 bool HasExtension(const std::string& Path) { return fs::path(Path).has_extension(); }
-
-// Decimal or 0x-hex, the whole text, within 32 bits.
-bool ParseID(const std::string& Text, uint32_t& ID)
-{
-    if (Text.empty())
-        return false;
-    int Base = 10;
-    size_t Start = 0;
-    if (Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X')) {
-        Base = 16;
-        Start = 2;
-    }
-    uint64_t Value = 0;
-    for (size_t i = Start; i < Text.size(); i++) {
-        char c = Text[i];
-        int Digit;
-        if (c >= '0' && c <= '9')
-            Digit = c - '0';
-        else if (Base == 16 && c >= 'a' && c <= 'f')
-            Digit = c - 'a' + 10;
-        else if (Base == 16 && c >= 'A' && c <= 'F')
-            Digit = c - 'A' + 10;
-        else
-            return false;
-        Value = Value * uint64_t(Base) + uint64_t(Digit);
-        if (Value > 0xFFFFFFFFull)
-            return false;
-    }
-    ID = uint32_t(Value);
-    return true;
-}
 
 bool ReadWholeFile(const std::string& Path, std::vector<unsigned char>& Data, std::string& Error)
 {
@@ -167,7 +138,7 @@ bool CollectFolder(VyrWadWriter& Writer, const std::string& Folder, bool bCompre
         }
         std::string Stem = Name.substr(0, Name.find('.'));
         uint32_t ID;
-        if (!ParseID(Stem, ID)) {
+        if (!VyrParseResourceID(Stem, ID)) {
             Error = "cannot tell the resource ID of '" + p.string() + "' ('" + Cut(Stem) +
                     "' is no number): name the file by its ID (\"100\", \"100.scr\", \"0x64.scr\") or use a manifest";
             return false;
@@ -178,90 +149,26 @@ bool CollectFolder(VyrWadWriter& Writer, const std::string& Folder, bool bCompre
     return true;
 }
 
-// Splits a manifest line into words; a word may be quoted to hold blanks.
-bool SplitWords(const std::string& Line, std::vector<std::string>& Words)
-{
-    Words.clear();
-    size_t i = 0;
-    while (i < Line.size()) {
-        while (i < Line.size() && (Line[i] == ' ' || Line[i] == '\t' || Line[i] == '\r'))
-            i++;
-        if (i >= Line.size() || Line[i] == '#')
-            break;
-        std::string Word;
-        if (Line[i] == '"') {
-            size_t Close = Line.find('"', i + 1);
-            if (Close == std::string::npos)
-                return false;
-            Word = Line.substr(i + 1, Close - i - 1);
-            i = Close + 1;
-        } else {
-            while (i < Line.size() && Line[i] != ' ' && Line[i] != '\t' && Line[i] != '\r')
-                Word += Line[i++];
-        }
-        Words.push_back(Word);
-    }
-    return true;
-}
-
 bool CollectManifest(VyrWadWriter& Writer, const std::string& Manifest, bool bCompress, bool& bStartupSet,
                      std::string& Error)
 {
     std::vector<unsigned char> Text;
     if (!ReadWholeFile(Manifest, Text, Error))
         return false;
+    VyrWadManifest m;
+    if (!VyrParseWadManifest(std::string(Text.begin(), Text.end()), Manifest, m, Error))
+        return false;
+    if (m.bStartupSet) {
+        Writer.SetStartupID(m.StartupID);
+        bStartupSet = true;
+    }
     fs::path Base = fs::path(Manifest).parent_path();
-    std::string All(Text.begin(), Text.end());
-    size_t Start = 0;
-    int LineNo = 0;
-    while (Start <= All.size()) {
-        size_t End = All.find('\n', Start);
-        if (End == std::string::npos)
-            End = All.size();
-        std::string Line = All.substr(Start, End - Start);
-        Start = End + 1;
-        LineNo++;
-        std::string Where = Manifest + ":" + std::to_string(LineNo);
-        std::vector<std::string> Words;
-        if (!SplitWords(Line, Words)) {
-            Error = Where + ": unterminated quote";
-            return false;
-        }
-        if (Words.empty())
-            continue;
-        uint32_t ID;
-        if (Words[0] == "startup") {
-            if (Words.size() != 2 || !ParseID(Words[1], ID)) {
-                Error = Where + ": expected \"startup ID\", got '" + Cut(Line) + "'";
-                return false;
-            }
-            Writer.SetStartupID(ID);
-            bStartupSet = true;
-            continue;
-        }
-        if (!ParseID(Words[0], ID)) {
-            Error = Where + ": '" + Cut(Words[0]) + "' is not a resource ID (decimal or 0x-hex)";
-            return false;
-        }
-        if (Words.size() < 2 || Words.size() > 3) {
-            Error = Where + ": expected \"ID PATH [compress|store]\", got '" + Cut(Line) + "'";
-            return false;
-        }
-        bool bEntryCompress = bCompress;
-        if (Words.size() == 3) {
-            if (Words[2] == "compress")
-                bEntryCompress = true;
-            else if (Words[2] == "store")
-                bEntryCompress = false;
-            else {
-                Error = Where + ": unknown option '" + Cut(Words[2]) + "' (compress or store)";
-                return false;
-            }
-        }
-        fs::path File = Words[1];
+    for (const VyrWadManifestEntry& e : m.Entries) {
+        fs::path File = e.Path;
         if (File.is_relative())
             File = Base / File;
-        if (!AddFile(Writer, ID, File.string(), bEntryCompress, Where, Error))
+        bool bEntryCompress = e.Compress < 0 ? bCompress : e.Compress == 1;
+        if (!AddFile(Writer, e.ID, File.string(), bEntryCompress, Manifest + ":" + std::to_string(e.Line), Error))
             return false;
     }
     return true;
@@ -295,7 +202,7 @@ int Create(int argc, char** argv)
         if (a == "--store")
             bCompress = false;
         else if (a == "--startup") {
-            if (i + 1 >= argc || !ParseID(argv[i + 1], Startup))
+            if (i + 1 >= argc || !VyrParseResourceID(argv[i + 1], Startup))
                 return UsageError("--startup needs a resource ID (decimal or 0x-hex), got '" +
                                   Cut(i + 1 < argc ? argv[i + 1] : "") + "'");
             bStartupSet = true;
@@ -624,6 +531,8 @@ int Verify(const std::string& Path)
 
 int main(int argc, char** argv)
 {
+    // An archive that meets the file-size limit fails with a message, not a signal.
+    VyrPlatformFailWritesPastSizeLimit();
     if (argc < 2)
         return UsageError("no command given (see vyrwad --help)");
     std::string Command = argv[1];

@@ -7,6 +7,7 @@
 
 #include <ctype.h>
 #include <errno.h>
+#include <stdarg.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -26,6 +27,18 @@ char* CopyString(const char* pText)
     if (p)
         memcpy(p, pText, len + 1);
     return p;
+}
+
+// The environment's own notes about configuration text reach the developer through the
+// dialog hook (standard error by default), so a host can show or silence them.
+__attribute__((format(printf, 1, 2))) void Say(const char* pFormat, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, pFormat);
+    vsnprintf(text, sizeof(text), pFormat, args);
+    va_end(args);
+    VyrPlatformDialog(VYR_DIALOG_STDERR, text);
 }
 
 // Shown in messages about lines that did not come from a file.
@@ -130,7 +143,7 @@ enumOK VyrEnvironment::Load(const char* pFilename)
     }
     enumOK result = OK;
     if (ferror(f)) {
-        perror("Error reading environment");
+        Say("Error reading environment: %s", strerror(errno));
         result = NOT_OK;
     }
     fclose(f);
@@ -181,13 +194,11 @@ enumOK VyrEnvironment::Insert(char* pLine)
     const char* pName = pLine;
     const char* pValue = pEqual + 1;
     if (!*pName) {
-        fprintf(stderr, "Error reading line %d of \"%s\": illegal variable name.\n", m_LineCount,
-                NameOrEmpty(m_pFilename));
+        Say("Error reading line %d of \"%s\": illegal variable name.", m_LineCount, NameOrEmpty(m_pFilename));
         return NOT_OK;
     }
     if (!*pValue) {
-        fprintf(stderr, "Error reading line %d of \"%s\": illegal variable value.\n", m_LineCount,
-                NameOrEmpty(m_pFilename));
+        Say("Error reading line %d of \"%s\": illegal variable value.", m_LineCount, NameOrEmpty(m_pFilename));
         return NOT_OK;
     }
 
@@ -276,7 +287,7 @@ int VyrEnvironment::SearchSwitch(const char* pName, int Fallback)
     for (const char* pWord : falseWords)
         if (strcmp(pValue, pWord) == 0)
             return 0;
-    fprintf(stderr, "Invalid boolean switch for variable '%s' in '%s'.\n", pName, NameOrEmpty(m_pFilename));
+    Say("Invalid boolean switch for variable '%.200s' in '%s'.", pName, NameOrEmpty(m_pFilename));
     return Fallback;
 }
 
