@@ -73,4 +73,22 @@ image[slot + 4:slot + 4 + 13] = b"./game0003.sav"[:13]
 image[slot + 260:slot + 270] = b"quick save"
 open(os.path.join(out, "gamelist.sav"), "wb").write(image)
 PY
+# Sounds: a WAV file and a standard MIDI file written here, the engine's wave and MIDI stream
+# images made from them by vyrasset, and the two forms of a "SMAN" file reference.
+python3 - "$TMP" <<'PY'
+import struct, sys, wave
+with wave.open(sys.argv[1] + "/tone.wav", "wb") as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(11025)
+    w.writeframes(b"".join(struct.pack("<h", (i % 40 - 20) * 800) for i in range(400)))
+events = bytes([0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00])
+midi = b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", len(events)) + events
+open(sys.argv[1] + "/note.mid", "wb").write(midi)
+PY
+mkdir -p "$C/wave" "$C/midifile" "$C/mids" "$C/soundref"
+cp "$TMP/tone.wav" "$C/wave/tone.wav"
+"$BIN/vyrasset" wave "$TMP/tone.wav" "$C/wave/tone.snd" >/dev/null
+cp "$TMP/note.mid" "$C/midifile/note.mid"
+"$BIN/vyrasset" midi "$TMP/note.mid" "$C/mids/note.mids" >/dev/null
+printf 'SMANSTATIC music/theme.wav' > "$C/soundref/static"
+printf 'SMANSTREAM music/theme.wav' > "$C/soundref/stream"
 echo "make-corpus: seeds written to $(pwd)/$C"
