@@ -91,6 +91,7 @@ ScriptRunner::ScriptRunner()
     Engine.SetVariableList(&Vars, 0);
     Engine.SetMessageQueue(&Queue, 0);
     Engine.SetPrintFunc(&Record, this);
+    Engine.SetErrorFunc(&Record, this);
 }
 
 bool ScriptRunner::Load(const std::string& text)

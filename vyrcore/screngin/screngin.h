@@ -154,6 +154,10 @@ public:
 
     // --- reporting ---
     void ReportSyntaxError(const char* Text);
+    // What becomes of a script error that no active debugger takes: the error function gets
+    // it, or it is reported as a warning with its place (FormatErrorLine). The debugger calls
+    // it for the errors it lets pass.
+    void ReportWithoutDebugger(const char* Text);
     void ReportSyntaxError1(const char* Format, const char* Arg);
     void ReportParameterError(int RequiredCount);
     enumOK Print(const char* Text);

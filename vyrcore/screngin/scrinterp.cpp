@@ -177,7 +177,16 @@ void VyrScriptEngine::ReportSyntaxError(const char* Text)
         ErrorMessage = Text;
         m_pDebugger->SingleStep(this);
         ErrorMessage = nullptr;
-    } else if (ErrorFunc) {
+    } else {
+        ReportWithoutDebugger(Text);
+    }
+}
+
+void VyrScriptEngine::ReportWithoutDebugger(const char* Text)
+{
+    if (!Text)
+        Text = "";
+    if (ErrorFunc) {
         ErrorFunc(Text, ErrorContext);
     } else {
         // A warning, so the log tells script errors apart from PRINT output (notices); the

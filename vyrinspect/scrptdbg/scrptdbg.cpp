@@ -209,9 +209,9 @@ void VyrScriptDebugger::SingleStep(VyrScriptEngine* pEngine)
         return;
     }
     if (!IsDebuggingActive()) {
-        // Without the debugger the engine prints its errors: so it does while nobody debugs.
+        // Without the debugger the engine reports its errors: so it does while nobody debugs.
         if (pEngine->ErrorMessage)
-            pEngine->Print(pEngine->ErrorMessage);
+            pEngine->ReportWithoutDebugger(pEngine->ErrorMessage);
         pEngine->ErrorMessage = nullptr;
         return;
     }
