@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,11 @@ public:
     {
         g_Log.push_back("release");
         return OK;
+    }
+    void VyrCallback(void* pParam) override
+    {
+        g_Log.push_back("callback");
+        VyrSoundManager::VyrCallback(pParam);
     }
 };
 VYR_IMPLEMENT_CLASS(LoggingSoundManager, VyrSoundManager, nullptr)
@@ -324,6 +330,49 @@ TEST_F(OutputTest, SoundManagerClassesComeFromConfigurationAndTheFallbackList)
     // A caller's class beats the configuration.
     EXPECT_STREQ(Handler()->CreateSoundManager(LoggingSoundManager::m_pClassType, nullptr)->GetTypeName(),
                  "LoggingSoundManager");
+}
+
+// The kernel's keep-alive service drives the sound manager's callback from the manager's
+// creation to its end (a replaced or destroyed manager is never called again, and none is
+// left registered at shutdown), at a pace its timing check takes as normal.
+TEST_F(OutputTest, TheKeepAliveServiceCallsTheSoundManagerWhileItExists)
+{
+    auto callbacks = [] { return std::count(g_Log.begin(), g_Log.end(), "callback"); };
+    ASSERT_NE(Start("VyrSoundManager=LoggingSoundManager"), nullptr) << m_Hook.All();
+    ASSERT_NE(Handler()->GetSoundManager(), nullptr);
+    Cycle(10);  // 16 ms apart; the kernel's passes at least 20 ms apart
+    EXPECT_GE(callbacks(), 4) << m_Hook.All();
+    EXPECT_FALSE(m_Hook.Has("excessive update")) << m_Hook.All();
+    EXPECT_FALSE(m_Hook.Has("starved for")) << m_Hook.All();
+
+    // A stall of the play loop is noted by the next callback.
+    m_Clock.Advance(300);
+    Cycle();
+    EXPECT_TRUE(m_Hook.Has("starved for 316 ms")) << m_Hook.All();
+
+    // A replacing manager is served in place of the old one.
+    ASSERT_NE(Handler()->CreateSoundManager(LoggingSoundManager::m_pClassType, nullptr), nullptr);
+    g_Log.clear();
+    Cycle(4);
+    EXPECT_GE(callbacks(), 1);
+
+    ASSERT_EQ(Handler()->DestroySoundManager(), OK);
+    g_Log.clear();
+    Cycle(4);
+    EXPECT_EQ(callbacks(), 0);
+
+    // Closing the last view takes the manager of the first view with it.
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_NE(Handler()->GetSoundManager(), nullptr);
+    ASSERT_EQ(Handler()->CloseAllViews(), OK);
+    g_Log.clear();
+    m_Clock.Advance(100);
+    VyrKernel::KeepAlive();
+    EXPECT_EQ(callbacks(), 0);
+    ASSERT_NE(Open(), nullptr);
+    VyrShutdown();
+    EXPECT_FALSE(m_Hook.Has("did not call UpdateUnregister()")) << m_Hook.All();
+    EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
 }
 
 TEST_F(OutputTest, EventsPassDisplayViewRenderersWorldKernelAndSoundInThatOrder)

@@ -14,6 +14,9 @@
 // display and served after the loop, as is a request to end the game. Closing the last view
 // destroys the sound manager; the kernel then ends the game, as no view is left.
 //
+// The sound manager. While it exists it is registered with the kernel's keep-alive service,
+// which calls its VyrCallback (timing check, the audio thread's notices, finished sounds).
+//
 // Pacing. Between cycles the play loop sleeps, through the platform clock, until the next
 // frame of some view is due (WaitForNextFrame).
 //
@@ -52,6 +55,14 @@ static const char* const static_VideoPlayerClasses[] = {"VyrVideoPlayerWin32", "
 // While no view is open there is no frame to wait for; the play loop still gives the
 // processor away for this long between cycles.
 #define VYR_OUTPUTHD_IDLE_MS 1u
+
+// The sound manager's keep-alive period: its callback comes more than this many milliseconds
+// apart, so its timing check notes no "excessive update" while the play loop runs at pace
+// (and the kernel spaces its passes at least this far anyway).
+#define VYR_OUTPUTHD_SOUND_PERIOD_MS 20u
+static_assert(VYR_OUTPUTHD_SOUND_PERIOD_MS + 1 >= VYR_SOUND_EXCESSIVE_MS &&
+                  VYR_OUTPUTHD_SOUND_PERIOD_MS < VYR_SOUND_STARVED_MS,
+              "the sound manager's callback period sits inside its timing check's bounds");
 
 namespace {
 
@@ -121,7 +132,7 @@ VyrObjectType* VyrOutputHandler::FindFallbackClass(const char* const* ppNames, V
 }
 
 VyrOutputHandler::VyrOutputHandler()
-    : m_pViewList(nullptr), m_ViewCount(0), m_pSoundManager(nullptr), m_bInViewLoop(0)
+    : m_pViewList(nullptr), m_ViewCount(0), m_pSoundManager(nullptr), m_bSoundManagerRegistered(0), m_bInViewLoop(0)
 {
     VYR_TRACE(0, "Constructor this=%p.\n", static_cast<void*>(this));
 }
@@ -515,6 +526,10 @@ VyrSoundManager* VyrOutputHandler::CreateSoundManager(VyrObjectType* pSoundManag
         VyrDestroyAndDelete(m_pSoundManager);
         return nullptr;
     }
+    // From now on the kernel's keep-alive service drives the manager's callback.
+    VyrKernel* pKernel = VyrGetKernel();
+    m_bSoundManagerRegistered =
+        pKernel && pKernel->UpdateRegister(m_pSoundManager, VYR_OUTPUTHD_SOUND_PERIOD_MS, nullptr) == OK;
     return m_pSoundManager;
 }
 
@@ -523,6 +538,9 @@ enumOK VyrOutputHandler::DestroySoundManager()
     if (m_pSoundManager) {
         VYR_ASSERT_MSG(m_pSoundManager->IsKindOf(VyrSoundManager::m_pClassType),
                        "m_pSoundManager->IsKindOf((VyrSoundManager::m_pClassType))");
+        if (m_bSoundManagerRegistered && VyrGetKernel())
+            VyrGetKernel()->UpdateUnregister(m_pSoundManager);
+        m_bSoundManagerRegistered = 0;
         VyrDestroyAndDelete(m_pSoundManager);
     }
     return OK;

@@ -55,11 +55,13 @@ public:
     // the caller owns it. Null when video is switched off or no class exists.
     virtual VyrVideoPlayer* CreateVideoPlayer(VyrObjectType* pPlayerType);
     // Creates the sound manager ("NoSound", the given type, "VyrSoundManager", the kernel's
-    // default, the fallback list), replacing one that exists.
+    // default, the fallback list), replacing one that exists, and registers it with the
+    // kernel's keep-alive service (its VyrCallback runs every 20 ms or more).
     virtual VyrSoundManager* CreateSoundManager(VyrObjectType* pSoundManagerType,
                                                 VyrSoundManagerCreateStruct* pCreateStruct);
     // The last CloseView, CloseAllViews, a DirectX display over a DirectX sound manager, and
-    // shutdown: destroys and deletes the sound manager when one exists. Pair: CreateSoundManager.
+    // shutdown: unregisters, destroys and deletes the sound manager when one exists. Pair:
+    // CreateSoundManager.
     virtual enumOK DestroySoundManager();
     // Called once by the kernel after its own start: creates the sound manager.
     virtual enumOK OnStartup(VyrInstanceInfo* pInstanceInfo);
@@ -121,6 +123,7 @@ protected:
     VyrView** m_pViewList;  // heap array, null while no view is open
     int m_ViewCount;
     VyrSoundManager* m_pSoundManager;
+    int m_bSoundManagerRegistered;  // CreateSoundManager registered it with the keep-alive service
     int m_bInViewLoop;  // OnStartOfCycle is updating the views: CloseView only records
 };
 

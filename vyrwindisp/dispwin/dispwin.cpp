@@ -1,17 +1,14 @@
 // dispwin.cpp -- VyrDisplayWindows: events to input events, the key table, palettes, the
 // border, screenshots. Builds on dispwin.h, the SDL window layer, the logical palette, the
-// render buffer, the configuration and the path utilities.
+// render buffer (which writes the screenshots).
 #include "vyrwindisp/dispwin/dispwin.h"
 
-#include "vyrcore/environ/environ.h"
 #include "vyrcore/error/report.h"
 #include "vyrcore/resmanag/resmanag.h"
-#include "vyrcore/utils/paths.h"
 #include "vyrraster/bitmap/bitmap.h"
 #include "vyrraster/rendrbuf/rendrbuf.h"
 #include "vyrwindisp/dispwin/sdlwin.h"
 
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -498,43 +495,11 @@ enumOK VyrDisplayWindows::RedrawBufferScreenShot()
 {
     if (!VYR_ASSERT_MSG(m_pRenderBuffer != 0, "No VyrRenderBuffer in Screenshot function"))
         return NOT_OK;
-    int size = 0;
-    void* pImage = m_pRenderBuffer->ScreenShot(size, 1);
-    if (!VYR_ASSERT_MSG(pImage != 0, "Screenshot function failed in VyrRenderBuffer"))
-        return NOT_OK;
-    VyrEnvironment* pEnv = VyrGetEnvironment();
-    const char* pDir = pEnv ? pEnv->Search("GamePath", ".") : ".";
     char path[1024];
-    path[0] = 0;
-    enumOK result = NOT_OK;
-    // The first free number; the file is created exclusively, so a name never taken twice.
-    for (int n = 1; n <= 9999; n++) {
-        char name[32];
-        snprintf(name, sizeof(name), "scrn%04d.bmp", n);
-        if (!VyrMakeValidPathname(pDir, name, 0, path, int(sizeof(path))))
-            break;
-        FILE* f = fopen(path, "wbx");
-        if (!f) {
-            if (errno == EEXIST)
-                continue;
-            break;
-        }
-        int written = fwrite(pImage, 1, size_t(size), f) == size_t(size);
-        if (fclose(f) != 0)
-            written = 0;
-        if (written) {
-            VYR_TRACE(-1, "screenshot written to '%s'\n", path);
-            result = OK;
-        } else {
-            VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_ERROR, "Cannot write screenshot file '%s'", path);
-            remove(path);
-        }
-        free(pImage);
-        return result;
-    }
-    VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_ERROR, "Cannot open screenshot file '%s' for writing", path);
-    free(pImage);
-    return NOT_OK;
+    if (m_pRenderBuffer->WriteNextScreenShot(path, int(sizeof(path))) != OK)
+        return NOT_OK;
+    VYR_TRACE(-1, "screenshot written to '%s'\n", path);
+    return OK;
 }
 
 void VyrDisplayWindows::TestArchitecture()
