@@ -1,7 +1,9 @@
 // diskaudio_test.cpp -- end to end: a game from an archive whose world script plays a wave
 // and then MIDI music, heard through the mixing manager on SDL's disk audio driver, which
 // writes what the device plays to a file. The file is read back here: silent before the
-// sound, the wave's samples exactly for its length, silent after it, then music.
+// sound, the wave's samples exactly for its length, silent after it, then music. A second
+// game opens a real window (the window display on SDL's dummy video driver) and plays its
+// wave through the engine's own output handler, which picks both classes by name.
 //
 // The audio thread writes the file at the pace of real time; this is the one test that waits
 // for it (polling the file's size), because what it checks is the device's own output.
@@ -11,6 +13,7 @@
 #include "tests/support/archbuild.h"
 #include "tests/support/support.h"
 #include "vyrcore/kernel/kernel.h"
+#include "vyrcore/outputhd/outputhd.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,14 @@ private:
     std::string m_Name, m_Old;
     bool m_bHad = false;
 };
+// A wave image of `frames` mono 16-bit samples of the constant 8000 at 22050 Hz.
+std::string ConstantWave(int frames)
+{
+    std::string samples;
+    for (int i = 0; i < frames; i++)
+        samples += std::string("\x40\x1F", 2);
+    return VyrWriteWaveImage(1, 22050, 16, samples);
+}
 }  // namespace
 
 TEST(DiskAudio, AGamesSoundAndMusicAreInTheDevicesOutput)
@@ -95,10 +106,7 @@ TEST(DiskAudio, AGamesSoundAndMusicAreInTheDevicesOutput)
     ScopedVariable file("SDL_DISKAUDIOFILE", output);
 
     const int waveFrames = 2205;  // 0.1 s of a constant 8000
-    std::string samples;
-    for (int i = 0; i < waveFrames; i++)
-        samples += std::string("\x40\x1F", 2);
-    const std::string wave = VyrWriteWaveImage(1, 22050, 16, samples);
+    const std::string wave = ConstantWave(waveFrames);
     // Middle C on the piano for half a beat.
     const std::string music = VyrWriteMidsImage(96, {{0, 0x00000C0u}, {0, 0x00643C90u}, {48, 0x00003C80u}, {48, 0x02000000u}},
                                                 1024, VYR_MIDS_NOSTREAMID);
@@ -164,5 +172,79 @@ END;
     for (size_t i = next; i < frames.size(); i++)
         peak = std::max(peak, std::max(abs(frames[i].first), abs(frames[i].second)));
     EXPECT_GT(peak, 500) << "the music is heard";
+    EXPECT_EQ(0, hook.Assertions()) << hook.All();
+}
+
+// The engine's own output handler: the view opened by OPENVIEW gets the first display class of
+// the fallback list (the window display, loaded from its plug-in), and the first view brings
+// the mixing manager, which needs an open window. The game's PLAYSOUND is heard exactly where
+// it plays; before and after it the device plays silence.
+TEST(DiskAudio, AGameWithAWindowIsHeardThroughTheEnginesOwnOutputHandler)
+{
+    TempWorkDir dir;
+    RecordingHook hook;
+    ManualClock clock;
+    const std::string output = dir.File("device.raw");
+    ScopedVariable driver("SDL_AUDIODRIVER", "disk");
+    ScopedVariable file("SDL_DISKAUDIOFILE", output);
+    ScopedVariable video("SDL_VIDEODRIVER", "dummy");
+
+    const int waveFrames = 2205;
+    const char* script = R"(BEGIN Game;
+ONSTARTUP:
+    OPENVIEW 64 48;
+    RETURN;
+ONPLAYLOOPTURN:
+    turns += 1;
+    IF turns == 3 THEN
+        PLAYSOUND 200;
+    IFEND
+    RETURN 1;
+END;
+)";
+    VyrKernel::m_staticKernelScript = "BEGIN K;\r\nONSTARTUP:\r\n  CREATEWORLD;\r\n  RETURN;\r\nEND;";
+    const std::string wad = dir.Write("game.wad", BuildArchiveImage({{100, script}, {200, ConstantWave(waveFrames)}}, 100));
+    const std::string ini = dir.Write("game.ini", "LOGGINGPATH=" + dir.Path() + "\nGamePath=" + dir.Path() + "\n");
+    std::string args[] = {dir.File("prog"), ini, wad};
+    char* argv[] = {&args[0][0], &args[1][0], &args[2][0], nullptr};
+    VyrStartupInfo startup = {nullptr, nullptr, nullptr};
+    VyrKernel* pKernel = VyrStartup(&startup, 3, argv);
+    ASSERT_NE(nullptr, pKernel) << hook.All();
+    VyrOutputHandler* pHandler = VyrGetOutputHandler();
+    ASSERT_STREQ("VyrOutputHandler", pHandler->GetTypeName());
+    ASSERT_NE(nullptr, pHandler->GetDefaultDisplay()) << hook.All();
+    EXPECT_STREQ("VyrDisplayWinDIB256", pHandler->GetDefaultDisplay()->GetTypeName());
+    ASSERT_NE(nullptr, pHandler->GetSoundManager()) << hook.All();
+    EXPECT_STREQ("VyrSoundManagerDirectX", pHandler->GetSoundManager()->GetTypeName());
+
+    ASSERT_TRUE(WaitForFile(output, 3 * kBufferBytes));
+    auto cycle = [&] {
+        clock.Advance(20);
+        pKernel->Update();
+    };
+    cycle();
+    cycle();
+    const long waveAt = FileSize(output);
+    cycle();
+    ASSERT_TRUE(WaitForFile(output, waveAt + waveFrames * 4 + 6 * kBufferBytes));
+    cycle();
+    VyrShutdown();
+    VyrKernel::m_staticKernelScript = "BEGIN KernelScript;\r\n\r\n\r\nEND;";
+
+    const std::vector<std::pair<int, int>> frames = ReadFrames(output);
+    size_t first = 0;
+    while (first < frames.size() && frames[first] == std::make_pair(0, 0))
+        first++;
+    ASSERT_LT(first, frames.size()) << "nothing was heard\n" << hook.All();
+    EXPECT_GE(first, size_t(waveAt / 4)) << "sound before PLAYSOUND";
+    size_t end = first;
+    while (end < frames.size() && frames[end] == std::make_pair(8000, 8000))
+        end++;
+    EXPECT_EQ(size_t(waveFrames), end - first) << "the wave, sample for sample, on both sides";
+    size_t last = frames.size();
+    while (last > end && frames[last - 1] == std::make_pair(0, 0))
+        last--;
+    EXPECT_EQ(end, last) << "silence after the wave";
+    EXPECT_GE(frames.size() - end, size_t(1024));
     EXPECT_EQ(0, hook.Assertions()) << hook.All();
 }
