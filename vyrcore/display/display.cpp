@@ -18,11 +18,13 @@
 // its view loop, so no view is closed under the feet of its own event pump.
 //
 // Builds on the run-time classes, the configuration, the physical timer, the data ring, the
-// blit list, the view and the world (its video switch and resource manager).
+// blit list, the view and the world (its video switch and resource manager), and the output
+// handler (its sound manager).
 #include "vyrcore/display/display.h"
 #include "vyrcore/datacntr/datacntr.h"
 #include "vyrcore/environ/environ.h"
 #include "vyrcore/error/report.h"
+#include "vyrcore/outputhd/outputhd.h"
 #include "vyrcore/renderer/renderer.h"
 #include "vyrcore/timer/timer.h"
 #include "vyrcore/view/view.h"
@@ -311,11 +313,19 @@ int VyrDisplay::GetViewID() const { return m_pView ? m_pView->GetViewID() : 0; }
 
 unsigned int VyrDisplay::GetViewPaletteID() const { return m_pView ? m_pView->GetPaletteID() : 0; }
 
+unsigned int VyrDisplay::GetViewFontID() const { return m_pView ? m_pView->GetFontID() : 0; }
+
 int VyrDisplay::HasWorld() const { return m_pView && m_pView->GetWorld(); }
 
 VyrResourceManager* VyrDisplay::GetWorldResourceManager() const
 {
     return m_pView && m_pView->GetWorld() ? m_pView->GetWorld()->GetResourceManager() : nullptr;
+}
+
+VyrSoundManager* VyrDisplay::GetSoundManager() const
+{
+    VyrOutputHandler* pHandler = VyrGetOutputHandler();
+    return pHandler ? pHandler->GetSoundManager() : nullptr;
 }
 
 // --- titles and diagnostics ----------------------------------------------------------------

@@ -22,6 +22,7 @@ class VyrRenderBuffer;
 class VyrRgbPalette;
 class VyrDataRing;
 class VyrResourceManager;
+class VyrSoundManager;
 
 // Display flags (m_Flags). The base class reads 0x10 to 0x80; the concrete display the rest.
 #define VYR_DISPLAY_FLAG_CONFINEMOUSE 0x01u  // keep the mouse inside the window
@@ -167,13 +168,17 @@ public:
     void RequestExit() { m_ExitRequested = 1; }
     int IsExitRequested() const { return m_ExitRequested; }
 
-    // What a concrete display in a plug-in may ask of its view and world, which it cannot see
-    // itself: the view's ID (0 without a view), the palette resource the view names (0 for
-    // none), whether the view has a world, and that world's resource manager (null without).
+    // What a concrete display or a rendering engine in a plug-in may ask of its view, world and
+    // output handler, which it cannot see itself: the view's ID (0 without a view), the palette
+    // and font resources the view names (0 for none), whether the view has a world, that
+    // world's resource manager (null without), and the output handler's sound manager (null
+    // while there is none).
     int GetViewID() const;
     unsigned int GetViewPaletteID() const;
+    unsigned int GetViewFontID() const;
     int HasWorld() const;
     VyrResourceManager* GetWorldResourceManager() const;
+    VyrSoundManager* GetSoundManager() const;
 
     int IsActive() const { return m_IsActive; }
     int GetMouseX() const { return m_MouseX; }

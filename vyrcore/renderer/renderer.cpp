@@ -11,6 +11,11 @@
 
 VYR_IMPLEMENT_CLASS(VyrRenderingEngine, VyrObject, "Renderer")
 
+// The debug-page engine lives in the debugger plug-in. The first script engine loads that
+// plug-in for its debugger; naming the library here lets a head created before any script ran
+// find the engine too. Without the plug-in the attachment fails quietly.
+static VyrObjectLib static_DebugEngineLib("VyrRenderingEngineDebug", "vyrinspect.dll", nullptr);
+
 const char* const VyrRendererDebugPageName[] = {
     "No debugging display", "Framerate",       "Debug: Bitmaps",        "Debug: BlitList",
     "Debug: Palette",       "Debug: System",   "Debug: SoundManager",   "Debug: User defined 1",
