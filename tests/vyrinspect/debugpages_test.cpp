@@ -209,6 +209,10 @@ TEST_F(DebugPages, DTurnsThePagesEachChangeIsOneFullCopyAndPageZeroDrawsNothing)
         else
             EXPECT_TRUE(Blitted({1, 1, 48, 20})) << "page " << page;  // the frame rate
     }
+    // Back on page 0 the picture is the scene's again: every page gave back what it drew over.
+    for (int y = 0; y < kSizeY; y++)
+        for (int x = 0; x < kSizeX; x++)
+            ASSERT_EQ(Pixel(x, y), 0) << x << "," << y;
     EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
 }
 

@@ -10,6 +10,12 @@
 // shows another palette. Text is drawn only when the page font loads (the view's font, else
 // "DefaultFontID", else resource 1); frames and graphs are drawn without it. Nothing is
 // allocated per frame: texts are formatted into buffers on the stack.
+//
+// The page is not part of the picture. Before it is drawn the whole picture is copied aside, and
+// the areas the page draws over are noted; in the next frame's prepare walk, before any engine
+// draws, those areas get the picture back and are marked for copying. An engine that repaints
+// only what changed (the overlay engine) thus never keeps a page, or the page before, in its
+// picture, and one that draws everything anew simply draws over it.
 #include "vyrinspect/rendrdbg/rendrdbg.h"
 
 #include "vyrcore/datacntr/datacntr.h"
@@ -22,15 +28,20 @@
 #include "vyrraster/rendrbuf/rendrbuf.h"
 
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 VYR_IMPLEMENT_CLASS(VyrRenderingEngineDebug, VyrRenderingEngine, nullptr)
 
 // Panel rows: the header band, and the height of one text row of the tables.
 #define VYR_DEBUGPAGE_HEADER_Y2 20
 #define VYR_DEBUGPAGE_ROW 20
-// Left edges of the archive table's columns.
-static const int static_ArchiveColumn[7] = {5, 45, 72, 120, 162, 232, 275};
+// The archive table: its columns' titles, the formats of their figures, and the least left
+// edge of each column (a wider text moves the columns after it to the right).
 static const char* const static_ArchiveTitle[7] = {"index", "ID", "size", "items", "rate", "seek", "reads"};
+static const char* const static_ArchiveFormat[7] = {"%d", "%d", "%d MB", "%d", "%d kb/s", "%d ms", "%d"};
+static const int static_ArchiveColumn[7] = {5, 45, 72, 120, 162, 232, 275};
+#define VYR_DEBUGPAGE_COLUMNGAP 8
 
 // 0 and the three fill patterns are never resource IDs.
 static int IsResourceID(unsigned int id)
@@ -51,12 +62,16 @@ static int Min(int a, int b)
 VyrRenderingEngineDebug::VyrRenderingEngineDebug()
     : m_LastPage(0), m_pPaletteSeen(nullptr), m_Yellow(255), m_Red(255), m_Blue(0), m_LightGrey(200),
       m_DarkGrey(100), m_White(255), m_Black(0), m_bBlink(0), m_DefaultFontID(0), m_bNoSound(0),
-      m_DamagedFontID(0), m_bToldCannotDraw(0), m_pBuffer(nullptr), m_pBlitList(nullptr), m_pFont(nullptr),
-      m_FontSize(0)
+      m_DamagedFontID(0), m_bToldCannotDraw(0), m_pSaved(nullptr), m_SavedCapacity(0), m_pSavedOf(nullptr),
+      m_SavedSizeX(0), m_SavedSizeY(0), m_Drawn(), m_DrawnCount(0), m_bDrawnAll(0), m_bRestoredUnmarked(0),
+      m_pBuffer(nullptr), m_pBlitList(nullptr), m_pFont(nullptr), m_FontSize(0)
 {
 }
 
-VyrRenderingEngineDebug::~VyrRenderingEngineDebug() = default;
+VyrRenderingEngineDebug::~VyrRenderingEngineDebug()
+{
+    free(m_pSaved);
+}
 
 enumOK VyrRenderingEngineDebug::Create(void* pParam)
 {
@@ -72,7 +87,66 @@ enumOK VyrRenderingEngineDebug::Create(void* pParam)
 
 enumOK VyrRenderingEngineDebug::BlitListPrepare(VyrWorld* pWorld, VyrDisplay* pDisplay)
 {
+    const int drawn = m_bDrawnAll ? 1 : m_DrawnCount;
+    const int all = m_bDrawnAll;
+    m_bRestoredUnmarked = 0;
+    m_DrawnCount = 0;
+    m_bDrawnAll = 0;
+    VyrRenderBuffer* pBuffer = pDisplay ? pDisplay->GetRenderBuffer() : nullptr;
+    // A buffer made anew (another size, other memory) holds nothing of the page.
+    if (drawn == 0 || !pBuffer || pBuffer->GetSizeX() != m_SavedSizeX || pBuffer->GetSizeY() != m_SavedSizeY ||
+        pBuffer->GetPixelAddress(0, 0) != m_pSavedOf)
+        return OK;
+    // The blit list page copies the whole picture anyway; marking the areas given back would
+    // only put the page's own panels into the rectangles it counts.
+    VyrBlitList* pBlitList = m_DebugPage == VYR_DEBUGPAGE_BLITLIST ? nullptr : pDisplay->GetBlitList();
+    m_bRestoredUnmarked = pBlitList == nullptr;
+    for (int i = 0; i < drawn; i++) {
+        VyrRect r = all ? VyrRect{0, 0, m_SavedSizeX - 1, m_SavedSizeY - 1} : m_Drawn[i];
+        r.x1 = Max(r.x1, 0);
+        r.y1 = Max(r.y1, 0);
+        r.x2 = Min(r.x2, m_SavedSizeX - 1);
+        r.y2 = Min(r.y2, m_SavedSizeY - 1);
+        if (r.x2 < r.x1 || r.y2 < r.y1)
+            continue;
+        for (int y = r.y1; y <= r.y2; y++)
+            memcpy(pBuffer->GetPixelAddress(r.x1, y), m_pSaved + size_t(y) * size_t(m_SavedSizeX) + size_t(r.x1),
+                   size_t(r.x2 - r.x1 + 1));
+        if (pBlitList)
+            pBlitList->Merge(r);
+    }
     return OK;
+}
+
+enumOK VyrRenderingEngineDebug::SavePicture()
+{
+    const int sizeX = m_pBuffer->GetSizeX(), sizeY = m_pBuffer->GetSizeY();
+    if (sizeX <= 0 || sizeY <= 0)
+        return NOT_OK;
+    const size_t size = size_t(sizeX) * size_t(sizeY);
+    if (size > m_SavedCapacity) {
+        unsigned char* pSaved = static_cast<unsigned char*>(realloc(m_pSaved, size));
+        if (!pSaved) {
+            VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_ERROR, "no memory for the picture under the debug page");
+            return NOT_OK;
+        }
+        m_pSaved = pSaved;
+        m_SavedCapacity = size;
+    }
+    for (int y = 0; y < sizeY; y++)
+        memcpy(m_pSaved + size_t(y) * size_t(sizeX), m_pBuffer->GetPixelAddress(0, y), size_t(sizeX));
+    m_SavedSizeX = sizeX;
+    m_SavedSizeY = sizeY;
+    m_pSavedOf = m_pBuffer->GetPixelAddress(0, 0);
+    return OK;
+}
+
+void VyrRenderingEngineDebug::Drawn(int x1, int y1, int x2, int y2)
+{
+    if (m_DrawnCount < VYR_DEBUGPAGE_MAXDRAWN)
+        m_Drawn[m_DrawnCount++] = VyrRect{x1, y1, x2, y2};
+    else
+        m_bDrawnAll = 1;
 }
 
 enumOK VyrRenderingEngineDebug::Render(VyrWorld* pWorld, VyrDisplay* pDisplay)
@@ -104,6 +178,8 @@ enumOK VyrRenderingEngineDebug::Render(VyrWorld* pWorld, VyrDisplay* pDisplay)
             VYR_REPORT(VYR_ERRORSOURCE_PROGRAMMER, VYR_ERRORLEVEL_NOTICE, "debug page %d is not drawn: no %s", page,
                        pBuffer ? "resource manager" : "render buffer");
         m_bToldCannotDraw = 1;
+        if (m_bRestoredUnmarked && pBlitList)
+            pBlitList->Fill();  // what the last frame's page drew must still leave the screen
         return OK;
     }
 
@@ -112,6 +188,13 @@ enumOK VyrRenderingEngineDebug::Render(VyrWorld* pWorld, VyrDisplay* pDisplay)
         RefreshColors(pBuffer->GetPalette());
     m_pBuffer = pBuffer;
     m_pBlitList = pBlitList;
+    if (SavePicture() != OK) {
+        if (m_bRestoredUnmarked && pBlitList)
+            pBlitList->Fill();
+        m_pBuffer = nullptr;
+        m_pBlitList = nullptr;
+        return OK;
+    }
     m_pFont = FetchFont(pDisplay, pResMan, m_FontSize);
 
     // The blit list is taken before the page's own panels join it: it shows what the scene
@@ -189,6 +272,7 @@ void VyrRenderingEngineDebug::Panel(int x1, int y1, int x2, int y2)
 {
     if (x2 < x1 || y2 < y1)
         return;
+    Drawn(x1, y1, x2, y2);
     m_pBuffer->FillRect(x1, y1, x2 + 1, y2 + 1, m_LightGrey);
     m_pBuffer->LineHorizontal(y1, x1, x2, m_White);
     m_pBuffer->LineVertical(x1, y1, y2, m_White);
@@ -302,6 +386,7 @@ void VyrRenderingEngineDebug::MeasureBlitList(VyrDisplay* pDisplay, int& count, 
     }
     for (VyrBlitRect* p = m_pBlitList->GetHead(); p; p = p->m_pNext) {
         const VyrRect& r = p->m_Rect;
+        Drawn(r.x1, r.y1, r.x2, r.y2);
         m_pBuffer->FrameRect(r.x1, r.y1, r.x2, r.y2, m_Red);
         count++;
         area += (long long)(r.x2 - r.x1 + 1) * (r.y2 - r.y1 + 1);
@@ -377,19 +462,32 @@ void VyrRenderingEngineDebug::DrawSystemPage(VyrResourceManager* pResMan)
     int y = top + 2;
     Text(static_ArchiveColumn[0], y, text, m_Black);
     y += VYR_DEBUGPAGE_ROW;
+    // Two walks over the archives: the widest text of each column, then the rows.
+    int column[7], width[7];
     for (int c = 0; c < 7; c++)
-        Text(static_ArchiveColumn[c], y, static_ArchiveTitle[c], m_Black);
-    int index = 0;
-    for (VyrDiskArchive* p = pHead; p; p = p->GetNext(), index++) {
-        y += VYR_DEBUGPAGE_ROW;
-        unsigned int entries = 0, bytes = 0;
-        p->GetStats(entries, bytes, p->GetArchiveID());
-        const int values[7] = {index, int(p->GetArchiveID()), int(bytes / 1048576u), int(entries),
-                               p->GetThroughput() / 1024, p->GetAccessLatency(), int(p->GetLoadCount())};
-        static const char* const formats[7] = {"%d", "%d", "%d MB", "%d", "%d kb/s", "%d ms", "%d"};
-        for (int c = 0; c < 7; c++) {
-            snprintf(text, sizeof(text), formats[c], values[c]);
-            Text(static_ArchiveColumn[c], y, text, m_Black);
+        width[c] = TextWidth(static_ArchiveTitle[c]);
+    for (int pass = 0; pass < 2; pass++) {
+        if (pass == 1) {
+            column[0] = static_ArchiveColumn[0];
+            for (int c = 1; c < 7; c++)
+                column[c] = Max(static_ArchiveColumn[c], column[c - 1] + width[c - 1] + VYR_DEBUGPAGE_COLUMNGAP);
+            for (int c = 0; c < 7; c++)
+                Text(column[c], y, static_ArchiveTitle[c], m_Black);
+        }
+        int index = 0, row = y;
+        for (VyrDiskArchive* p = pHead; p; p = p->GetNext(), index++) {
+            row += VYR_DEBUGPAGE_ROW;
+            unsigned int entries = 0, bytes = 0;
+            p->GetStats(entries, bytes, p->GetArchiveID());
+            const int values[7] = {index, int(p->GetArchiveID()), int(bytes / 1048576u), int(entries),
+                                   p->GetThroughput() / 1024, p->GetAccessLatency(), int(p->GetLoadCount())};
+            for (int c = 0; c < 7; c++) {
+                snprintf(text, sizeof(text), static_ArchiveFormat[c], values[c]);
+                if (pass == 0)
+                    width[c] = Max(width[c], TextWidth(text));
+                else
+                    Text(column[c], row, text, m_Black);
+            }
         }
     }
 

@@ -10,7 +10,10 @@
 #ifndef VYR_RENDRDBG_H
 #define VYR_RENDRDBG_H
 
+#include "vyrcore/display/blitlist.h"
 #include "vyrcore/renderer/renderer.h"
+
+#include <stddef.h>
 
 class VyrRenderBuffer;
 class VyrBlitList;
@@ -32,6 +35,8 @@ enum {
 
 // Samples above this many milliseconds are drawn red in the time graphs.
 #define VYR_DEBUGPAGE_SLOW_MS 200
+// Areas a page remembers having drawn; a page that draws more gives back the whole picture.
+#define VYR_DEBUGPAGE_MAXDRAWN 64
 // The least range of the archive graphs: bytes per load and milliseconds per load.
 #define VYR_DEBUGPAGE_GRAPH_MINSIZE 358400
 #define VYR_DEBUGPAGE_GRAPH_MINTIME 500
@@ -50,8 +55,10 @@ public:
     int GetLastPage() const { return m_LastPage; }
 
 protected:
-    // The chain's prepare walk: nothing, since every panel marks itself in the blit list as it
-    // is drawn (the base would have the whole picture copied every frame). OK.
+    // The chain's prepare walk, before any engine draws: puts back the picture under what the
+    // last frame's page drew and marks those areas, so the page never stays in the picture of
+    // engines that repaint only what changed. Nothing more: every panel marks itself as it is
+    // drawn (the base would have the whole picture copied every frame). OK.
     enumOK BlitListPrepare(VyrWorld* pWorld, VyrDisplay* pDisplay) override;
     // The chain's render walk, after the scene: draws the selected page. A page change has the
     // whole picture copied once, so the last page's drawing goes. OK also where a page cannot
@@ -59,6 +66,11 @@ protected:
     enumOK Render(VyrWorld* pWorld, VyrDisplay* pDisplay) override;
 
 private:
+    // The picture as the scene left it, before the page draws over it; NOT_OK (and the page is
+    // not drawn) when no memory can be had for it.
+    enumOK SavePicture();
+    // Notes an area the page draws over, to be given back next frame.
+    void Drawn(int x1, int y1, int x2, int y2);
     void RefreshColors(VyrRgbPalette* pPalette);
     const VyrBitmapFont* FetchFont(VyrDisplay* pDisplay, VyrResourceManager* pResMan, unsigned int& size);
     // A light grey box with a white top and left edge and a dark grey bottom and right edge,
@@ -92,6 +104,18 @@ private:
     int m_bNoSound;                 // "NoSound"
     unsigned int m_DamagedFontID;   // a font reported as damaged (reported once)
     int m_bToldCannotDraw;          // a page that could not be drawn was noted
+
+    // The picture under the page: a copy of the whole render buffer taken before the page was
+    // drawn (grown, never shrunk, with the buffer), the buffer and size it was taken of, and
+    // the areas drawn over (all of the picture once more than VYR_DEBUGPAGE_MAXDRAWN).
+    unsigned char* m_pSaved;
+    size_t m_SavedCapacity;
+    const unsigned char* m_pSavedOf;
+    int m_SavedSizeX, m_SavedSizeY;
+    VyrRect m_Drawn[VYR_DEBUGPAGE_MAXDRAWN];
+    int m_DrawnCount;
+    int m_bDrawnAll;
+    int m_bRestoredUnmarked;  // this frame gave areas back without marking them
 
     // The frame being drawn (set in Render only).
     VyrRenderBuffer* m_pBuffer;
