@@ -5,8 +5,10 @@
 // game opens a real window (the window display on SDL's dummy video driver) and plays its
 // wave through the engine's own output handler, which picks both classes by name.
 //
-// The audio thread writes the file at the pace of real time; this is the one test that waits
-// for it (polling the file's size), because what it checks is the device's own output.
+// The audio thread writes the file at the pace of real time; these are the tests that wait for
+// it (polling the file's size), because what they check is the device's own output. Each wait
+// counts from the end of the cycle that started the sound: loading a SoundFont can take that
+// cycle longer than the sound itself on a busy machine.
 #include "sound/sndutil/sndwrite.h"
 #include "sound/vyrdxaudio/dxsound.h"
 #include "tests/dxaudio/soundhandler.h"
@@ -94,19 +96,59 @@ std::string ConstantWave(int frames)
         samples += std::string("\x40\x1F", 2);
     return VyrWriteWaveImage(1, 22050, 16, samples);
 }
+
+// The first frame at or after `from` that differs from `value`.
+size_t Skip(const std::vector<std::pair<int, int>>& frames, size_t from, std::pair<int, int> value)
+{
+    while (from < frames.size() && frames[from] == value)
+        from++;
+    return from;
+}
+
+// A game from an archive (script 100) run by the kernel on the disk audio driver, its cycles
+// 20 ms of the manual clock apart.
+class DiskAudio : public ::testing::Test {
+protected:
+    void SetUp() override { VyrKernel::m_staticKernelScript = "BEGIN K;\r\nONSTARTUP:\r\n  CREATEWORLD;\r\n  RETURN;\r\nEND;"; }
+    void TearDown() override
+    {
+        if (global_pKernel)
+            VyrShutdown();
+        VyrKernel::m_staticKernelScript = "BEGIN KernelScript;\r\n\r\n\r\nEND;";
+    }
+    VyrKernel* Start(const ArchiveContent& content, VyrStartupInfo startup)
+    {
+        const std::string wad = m_Dir.Write("game.wad", BuildArchiveImage(content, 100));
+        const std::string ini = m_Dir.Write("game.ini", "LOGGINGPATH=" + m_Dir.Path() + "\nGamePath=" + m_Dir.Path() + "\n");
+        m_Args = {m_Dir.File("prog"), ini, wad};
+        char* argv[] = {&m_Args[0][0], &m_Args[1][0], &m_Args[2][0], nullptr};
+        return VyrStartup(&startup, 3, argv);
+    }
+    void Cycle()
+    {
+        m_Clock.Advance(20);
+        global_pKernel->Update();
+    }
+    // One cycle, then the device's next `bytes` after it (false when they never come).
+    bool CycleAndListen(long bytes)
+    {
+        Cycle();
+        return WaitForFile(m_Output, FileSize(m_Output) + bytes);
+    }
+
+    TempWorkDir m_Dir;
+    RecordingHook m_Hook;
+    ManualClock m_Clock;
+    const std::string m_Output = m_Dir.File("device.raw");
+    ScopedVariable m_Driver{"SDL_AUDIODRIVER", "disk"};
+    ScopedVariable m_File{"SDL_DISKAUDIOFILE", m_Output};
+    std::vector<std::string> m_Args;
+};
 }  // namespace
 
-TEST(DiskAudio, AGamesSoundAndMusicAreInTheDevicesOutput)
+TEST_F(DiskAudio, AGamesSoundAndMusicAreInTheDevicesOutput)
 {
-    TempWorkDir dir;
-    RecordingHook hook;
-    ManualClock clock;
-    const std::string output = dir.File("device.raw");
-    ScopedVariable driver("SDL_AUDIODRIVER", "disk");
-    ScopedVariable file("SDL_DISKAUDIOFILE", output);
-
     const int waveFrames = 2205;  // 0.1 s of a constant 8000
-    const std::string wave = ConstantWave(waveFrames);
     // Middle C on the piano for half a beat.
     const std::string music = VyrWriteMidsImage(96, {{0, 0x00000C0u}, {0, 0x00643C90u}, {48, 0x00003C80u}, {48, 0x02000000u}},
                                                 1024, VYR_MIDS_NOSTREAMID);
@@ -125,70 +167,45 @@ ONPLAYLOOPTURN:
     RETURN 1;
 END;
 )";
-    VyrKernel::m_staticKernelScript = "BEGIN K;\r\nONSTARTUP:\r\n  CREATEWORLD;\r\n  RETURN;\r\nEND;";
-    const std::string wad = dir.Write("game.wad", BuildArchiveImage({{100, script}, {200, wave}, {201, music}}, 100));
-    const std::string ini = dir.Write("game.ini", "LOGGINGPATH=" + dir.Path() + "\nGamePath=" + dir.Path() + "\n");
-    std::string args[] = {dir.File("prog"), ini, wad};
-    char* argv[] = {&args[0][0], &args[1][0], &args[2][0], nullptr};
     TestSoundHandler::m_pfnMakeManager = []() -> VyrSoundManager* { return new DiskAudioManager; };
-    VyrStartupInfo startup = {"TestSoundHandler", nullptr, nullptr};
-    VyrKernel* pKernel = VyrStartup(&startup, 3, argv);
-    ASSERT_NE(nullptr, pKernel) << hook.All();
-    ASSERT_NE(nullptr, VyrGetOutputHandler()->GetSoundManager()) << hook.All();
+    ASSERT_NE(nullptr, Start({{100, script}, {200, ConstantWave(waveFrames)}, {201, music}},
+                             VyrStartupInfo{"TestSoundHandler", nullptr, nullptr}))
+        << m_Hook.All();
+    ASSERT_NE(nullptr, VyrGetOutputHandler()->GetSoundManager()) << m_Hook.All();
 
     // A few buffers of silence, the wave, silence again, then the music.
-    ASSERT_TRUE(WaitForFile(output, 3 * kBufferBytes));
-    auto cycle = [&] {
-        clock.Advance(20);
-        pKernel->Update();
-    };
-    cycle();
-    const long waveAt = FileSize(output);
-    cycle();
-    ASSERT_TRUE(WaitForFile(output, waveAt + waveFrames * 4 + 6 * kBufferBytes));
-    cycle();
-    const long musicAt = FileSize(output);
-    cycle();
-    ASSERT_TRUE(WaitForFile(output, musicAt + 22050 * 4));
+    ASSERT_TRUE(WaitForFile(m_Output, 3 * kBufferBytes));
+    Cycle();
+    const long waveAt = FileSize(m_Output);
+    ASSERT_TRUE(CycleAndListen(waveFrames * 4 + 6 * kBufferBytes));
+    Cycle();
+    const long musicAt = FileSize(m_Output);
+    ASSERT_TRUE(CycleAndListen(22050 * 4));
     VyrShutdown();
-    VyrKernel::m_staticKernelScript = "BEGIN KernelScript;\r\n\r\n\r\nEND;";
 
-    const std::vector<std::pair<int, int>> frames = ReadFrames(output);
-    size_t first = 0;
-    while (first < frames.size() && frames[first] == std::make_pair(0, 0))
-        first++;
+    const std::vector<std::pair<int, int>> frames = ReadFrames(m_Output);
+    const size_t first = Skip(frames, 0, {0, 0});
     ASSERT_LT(first, frames.size()) << "nothing was heard";
     EXPECT_GE(first, size_t(waveAt / 4)) << "sound before PLAYSOUND";
-    size_t end = first;
-    while (end < frames.size() && frames[end] == std::make_pair(8000, 8000))
-        end++;
+    const size_t end = Skip(frames, first, {8000, 8000});
     EXPECT_EQ(size_t(waveFrames), end - first) << "the wave, sample for sample, on both sides";
-    size_t next = end;
-    while (next < frames.size() && frames[next] == std::make_pair(0, 0))
-        next++;
+    const size_t next = Skip(frames, end, {0, 0});
     EXPECT_GE(next, size_t(musicAt / 4)) << "silence from the end of the wave to the music";
     EXPECT_GE(next - end, size_t(1024));
     int peak = 0;
     for (size_t i = next; i < frames.size(); i++)
         peak = std::max(peak, std::max(abs(frames[i].first), abs(frames[i].second)));
     EXPECT_GT(peak, 500) << "the music is heard";
-    EXPECT_EQ(0, hook.Assertions()) << hook.All();
+    EXPECT_EQ(0, m_Hook.Assertions()) << m_Hook.All();
 }
 
 // The engine's own output handler: the view opened by OPENVIEW gets the first display class of
 // the fallback list (the window display, loaded from its plug-in), and the first view brings
 // the mixing manager, which needs an open window. The game's PLAYSOUND is heard exactly where
 // it plays; before and after it the device plays silence.
-TEST(DiskAudio, AGameWithAWindowIsHeardThroughTheEnginesOwnOutputHandler)
+TEST_F(DiskAudio, AGameWithAWindowIsHeardThroughTheEnginesOwnOutputHandler)
 {
-    TempWorkDir dir;
-    RecordingHook hook;
-    ManualClock clock;
-    const std::string output = dir.File("device.raw");
-    ScopedVariable driver("SDL_AUDIODRIVER", "disk");
-    ScopedVariable file("SDL_DISKAUDIOFILE", output);
     ScopedVariable video("SDL_VIDEODRIVER", "dummy");
-
     const int waveFrames = 2205;
     const char* script = R"(BEGIN Game;
 ONSTARTUP:
@@ -202,49 +219,30 @@ ONPLAYLOOPTURN:
     RETURN 1;
 END;
 )";
-    VyrKernel::m_staticKernelScript = "BEGIN K;\r\nONSTARTUP:\r\n  CREATEWORLD;\r\n  RETURN;\r\nEND;";
-    const std::string wad = dir.Write("game.wad", BuildArchiveImage({{100, script}, {200, ConstantWave(waveFrames)}}, 100));
-    const std::string ini = dir.Write("game.ini", "LOGGINGPATH=" + dir.Path() + "\nGamePath=" + dir.Path() + "\n");
-    std::string args[] = {dir.File("prog"), ini, wad};
-    char* argv[] = {&args[0][0], &args[1][0], &args[2][0], nullptr};
-    VyrStartupInfo startup = {nullptr, nullptr, nullptr};
-    VyrKernel* pKernel = VyrStartup(&startup, 3, argv);
-    ASSERT_NE(nullptr, pKernel) << hook.All();
+    ASSERT_NE(nullptr, Start({{100, script}, {200, ConstantWave(waveFrames)}}, VyrStartupInfo{nullptr, nullptr, nullptr}))
+        << m_Hook.All();
     VyrOutputHandler* pHandler = VyrGetOutputHandler();
     ASSERT_STREQ("VyrOutputHandler", pHandler->GetTypeName());
-    ASSERT_NE(nullptr, pHandler->GetDefaultDisplay()) << hook.All();
+    ASSERT_NE(nullptr, pHandler->GetDefaultDisplay()) << m_Hook.All();
     EXPECT_STREQ("VyrDisplayWinDIB256", pHandler->GetDefaultDisplay()->GetTypeName());
-    ASSERT_NE(nullptr, pHandler->GetSoundManager()) << hook.All();
+    ASSERT_NE(nullptr, pHandler->GetSoundManager()) << m_Hook.All();
     EXPECT_STREQ("VyrSoundManagerDirectX", pHandler->GetSoundManager()->GetTypeName());
 
-    ASSERT_TRUE(WaitForFile(output, 3 * kBufferBytes));
-    auto cycle = [&] {
-        clock.Advance(20);
-        pKernel->Update();
-    };
-    cycle();
-    cycle();
-    const long waveAt = FileSize(output);
-    cycle();
-    ASSERT_TRUE(WaitForFile(output, waveAt + waveFrames * 4 + 6 * kBufferBytes));
-    cycle();
+    ASSERT_TRUE(WaitForFile(m_Output, 3 * kBufferBytes));
+    Cycle();
+    Cycle();
+    const long waveAt = FileSize(m_Output);
+    ASSERT_TRUE(CycleAndListen(waveFrames * 4 + 6 * kBufferBytes));
+    Cycle();
     VyrShutdown();
-    VyrKernel::m_staticKernelScript = "BEGIN KernelScript;\r\n\r\n\r\nEND;";
 
-    const std::vector<std::pair<int, int>> frames = ReadFrames(output);
-    size_t first = 0;
-    while (first < frames.size() && frames[first] == std::make_pair(0, 0))
-        first++;
-    ASSERT_LT(first, frames.size()) << "nothing was heard\n" << hook.All();
+    const std::vector<std::pair<int, int>> frames = ReadFrames(m_Output);
+    const size_t first = Skip(frames, 0, {0, 0});
+    ASSERT_LT(first, frames.size()) << "nothing was heard\n" << m_Hook.All();
     EXPECT_GE(first, size_t(waveAt / 4)) << "sound before PLAYSOUND";
-    size_t end = first;
-    while (end < frames.size() && frames[end] == std::make_pair(8000, 8000))
-        end++;
+    const size_t end = Skip(frames, first, {8000, 8000});
     EXPECT_EQ(size_t(waveFrames), end - first) << "the wave, sample for sample, on both sides";
-    size_t last = frames.size();
-    while (last > end && frames[last - 1] == std::make_pair(0, 0))
-        last--;
-    EXPECT_EQ(end, last) << "silence after the wave";
+    EXPECT_EQ(frames.size(), Skip(frames, end, {0, 0})) << "silence after the wave";
     EXPECT_GE(frames.size() - end, size_t(1024));
-    EXPECT_EQ(0, hook.Assertions()) << hook.All();
+    EXPECT_EQ(0, m_Hook.Assertions()) << m_Hook.All();
 }

@@ -3,6 +3,7 @@
 // rectangles, zoom, the window scale and fullscreen, resizing to nothing and back, input
 // events, close and exit requests, screenshots, and SDL stopped after every display closed.
 #include "tests/support/support.h"
+#include "tests/vyrwindisp/sdlevents.h"
 #include "vyrcore/display/display.h"
 #include "vyrcore/vyrobj/vyrobj.h"
 #include "vyrraster/bitmap/bitmap.h"
@@ -115,47 +116,6 @@ void Pattern(VyrRenderBuffer* pBuffer)
     for (int y = 0; y < pBuffer->GetSizeY(); y++)
         for (int x = 0; x < pBuffer->GetSizeX(); x++)
             *pBuffer->GetPixelAddress(x, y) = uint8_t(x * 5 + y * 17);
-}
-
-void Push(const SDL_Event& e)
-{
-    SDL_Event copy = e;
-    SDL_PushEvent(&copy);
-}
-
-SDL_Event KeyEvent(SDL_Window* w, Uint32 type, SDL_Keycode key, Uint16 mod = 0, Uint8 repeat = 0)
-{
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = type;
-    e.key.windowID = SDL_GetWindowID(w);
-    e.key.keysym.sym = key;
-    e.key.keysym.mod = mod;
-    e.key.repeat = repeat;
-    return e;
-}
-
-SDL_Event WindowEvent(SDL_Window* w, Uint8 what, int data1 = 0, int data2 = 0)
-{
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(w);
-    e.window.event = what;
-    e.window.data1 = data1;
-    e.window.data2 = data2;
-    return e;
-}
-
-SDL_Event Motion(SDL_Window* w, int x, int y)
-{
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = SDL_GetWindowID(w);
-    e.motion.x = x;
-    e.motion.y = y;
-    return e;
 }
 
 }  // namespace

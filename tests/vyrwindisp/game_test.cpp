@@ -8,6 +8,7 @@
 #include "tests/support/archbuild.h"
 #include "tests/support/support.h"
 #include "tests/vyrwindisp/blockrend.h"
+#include "tests/vyrwindisp/sdlevents.h"
 #include "tools/assetlib/records.h"
 #include "vyrcore/kernel/kernel.h"
 #include "vyrcore/outputhd/outputhd.h"
@@ -97,20 +98,6 @@ std::string GameArchive()
         }
     return ::testing::AssertionSuccess();
 }
-
-SDL_Event KeyEvent(SDL_Window* w, Uint32 type, SDL_Keycode key, Uint16 mod = 0, Uint8 repeat = 0)
-{
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = type;
-    e.key.windowID = SDL_GetWindowID(w);
-    e.key.keysym.sym = key;
-    e.key.keysym.mod = mod;
-    e.key.repeat = repeat;
-    return e;
-}
-
-void Push(SDL_Event e) { SDL_PushEvent(&e); }
 
 // The game started by the kernel from its archive; every cycle 16 ms of the manual clock.
 class WindowGame : public ::testing::Test {
@@ -237,16 +224,7 @@ TEST_F(WindowGame, AltF4AndTheWindowsCloseEndTheGame)
         SDL_Window* w = Window();
         ASSERT_NE(w, nullptr);
         EXPECT_FALSE(global_pKernel->GetExitFlag());
-        if (c.bAltF4) {
-            Push(KeyEvent(w, SDL_KEYDOWN, SDLK_F4, KMOD_LALT));
-        } else {
-            SDL_Event e;
-            SDL_zero(e);
-            e.type = SDL_WINDOWEVENT;
-            e.window.windowID = SDL_GetWindowID(w);
-            e.window.event = SDL_WINDOWEVENT_CLOSE;
-            Push(e);
-        }
+        Push(c.bAltF4 ? KeyEvent(w, SDL_KEYDOWN, SDLK_F4, KMOD_LALT) : WindowEvent(w, SDL_WINDOWEVENT_CLOSE));
         Cycle();
         EXPECT_TRUE(global_pKernel->GetExitFlag()) << c.pName << "\n" << m_Hook.All();
         EXPECT_EQ(VyrGetOutputHandler()->GetViewCount(), c.Views) << c.pName;
