@@ -418,6 +418,25 @@ TEST_F(OutputTest, ViewsCloseAndOpenFromInsideTheirOwnEventsSafely)
     EXPECT_EQ(global_pKernel->GetExitFlag(), 1);
 }
 
+// An event handed to a display between cycles (as the game host does) that makes its engine
+// close the view: the view goes only once the event has been handled, at the next cycle.
+TEST_F(OutputTest, AViewClosedByAnEventBetweenCyclesGoesAtTheNextCycle)
+{
+    ASSERT_NE(Start("", "VyrDisplayMemory"), nullptr) << m_Hook.All();
+    VyrView* pFirst = Open(64, 48, LoggingEngine::m_pClassType);
+    VyrView* pSecond = Open(64, 48, LoggingEngine::m_pClassType);
+    ASSERT_TRUE(pFirst && pSecond);
+    VyrDisplayMemory* pDisplay = Memory(pFirst);
+    VyrInteractionEvent x = {VYR_EVENT_KEYDOWN, VYR_KEYCODE_X, 0, 0};
+    EXPECT_EQ(pDisplay->ProcessInteractionEvent(&x), NOT_OK);
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"engine X"}));
+    ASSERT_EQ(Handler()->GetViewCount(), 2);
+    EXPECT_TRUE(pDisplay->IsCloseRequested());
+    Cycle();
+    ASSERT_EQ(Handler()->GetViewCount(), 1);
+    EXPECT_EQ(Handler()->GetView(0), pSecond);
+}
+
 TEST_F(OutputTest, CloseAllViewsEndsEachViewOnce)
 {
     ASSERT_NE(Start(""), nullptr);

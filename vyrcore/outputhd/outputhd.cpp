@@ -10,8 +10,10 @@
 //
 // The view loop. Every cycle each view is updated in list order; the list is read afresh at
 // each step (a label run from an input event may open another view). Views are never closed
-// inside the loop: a window's close (or the game's CloseView meanwhile) is recorded on its
-// display and served after the loop, as is a request to end the game. Closing the last view
+// under their own feet: a window's close, or the game's CloseView while the views are updated
+// or an input event is on its way through a view (also one the game host hands over between
+// cycles), is recorded on its display; a marked view is not drawn again, and the close is
+// served before and after the loop, as is a request to end the game. Closing the last view
 // destroys the sound manager; the kernel then ends the game, as no view is left.
 //
 // The sound manager. While it exists it is registered with the kernel's keep-alive service,
@@ -132,7 +134,8 @@ VyrObjectType* VyrOutputHandler::FindFallbackClass(const char* const* ppNames, V
 }
 
 VyrOutputHandler::VyrOutputHandler()
-    : m_pViewList(nullptr), m_ViewCount(0), m_pSoundManager(nullptr), m_bSoundManagerRegistered(0), m_bInViewLoop(0)
+    : m_pViewList(nullptr), m_ViewCount(0), m_pSoundManager(nullptr), m_bSoundManagerRegistered(0), m_bInViewLoop(0),
+      m_EventDepth(0)
 {
     VYR_TRACE(0, "Constructor this=%p.\n", static_cast<void*>(this));
 }
@@ -158,9 +161,15 @@ enumOK VyrOutputHandler::OnStartup(VyrInstanceInfo* pInstanceInfo)
 enumOK VyrOutputHandler::OnStartOfCycle()
 {
     VYR_TRACE(1, "this=%p.\n", static_cast<void*>(this));
+    // Closes recorded between cycles (an event the game host gave) are served first.
+    ServeDisplayRequests();
     m_bInViewLoop = 1;
-    for (int i = 0; i < m_ViewCount; i++)
-        m_pViewList[i]->Update();
+    for (int i = 0; i < m_ViewCount; i++) {
+        // A view marked for closing is not drawn again: its world may already be gone.
+        VyrDisplay* pDisplay = m_pViewList[i]->GetDisplay();
+        if (!pDisplay || !pDisplay->IsCloseRequested())
+            m_pViewList[i]->Update();
+    }
     m_bInViewLoop = 0;
     ServeDisplayRequests();
     return OK;
@@ -286,8 +295,9 @@ enumOK VyrOutputHandler::CloseView(VyrView* pView)
         VYR_ASSERT_MSG(false, "error in logic");
         return NOT_OK;
     }
-    if (m_bInViewLoop) {
-        // A view is being updated right now (perhaps this one): close it after the loop.
+    if (IsViewInUse()) {
+        // A view is being updated or handles an event right now (perhaps this one): close it
+        // after the loop.
         if (pView->GetDisplay())
             pView->GetDisplay()->RequestClose();
         return OK;
@@ -337,7 +347,7 @@ enumOK VyrOutputHandler::CloseViews(VyrWorld* pWorld)
         int count = m_ViewCount;
         CloseView(pView);
         if (m_ViewCount == count)
-            i++;  // only recorded, to be closed after the view loop
+            i++;  // only recorded, to be closed around the view loop
     }
     return OK;
 }
@@ -420,7 +430,7 @@ VyrDisplay* VyrOutputHandler::CreateDisplay(VyrView* pView, VyrObjectType* pDisp
             if (m_pSoundManager && m_pSoundManager->IsInstanceOf("VyrSoundManagerDirectX"))
                 DestroySoundManager();
             VYR_TRACE(0, "Destroying all VyrDisplay objects...\n");
-            if (m_bInViewLoop) {
+            if (IsViewInUse()) {
                 for (int i = 0; i < m_ViewCount; i++)
                     if (m_pViewList[i]->GetDisplay())
                         m_pViewList[i]->GetDisplay()->RequestClose();

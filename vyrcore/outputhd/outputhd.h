@@ -68,6 +68,11 @@ public:
     // Offers an event to the view's world, the kernel and the sound manager, in that order;
     // OK when one of them consumed it.
     virtual enumOK InputFilter(VyrInteractionEvent* pEvent, VyrView* pView);
+    // A view, around offering one input event to its engines, its overlay and this handler
+    // (also between cycles, as the game host does): a view closed meanwhile goes at the next
+    // cycle, not under the event's callers.
+    void EnterViewEvent() { m_EventDepth++; }
+    void LeaveViewEvent() { m_EventDepth--; }
 
     // Opens a view; either type may be null (a type of another kind is reported and treated
     // as null). Null when the view could not be opened.
@@ -82,8 +87,9 @@ public:
                       VyrObjectType* pRendererType, unsigned int overlayID, void* pRendererParam,
                       void* pUserData);
     // Closes, destroys and deletes one view (the last one also takes the sound manager with
-    // it). While the views are being updated the close is only recorded and served after the
-    // view loop. A view that is not in the list changes nothing (assertion, NOT_OK).
+    // it). While the views are being updated, or an input event is on its way through a view,
+    // the close is only recorded and served around the next view loop. A view that is not in
+    // the list changes nothing (assertion, NOT_OK).
     enumOK CloseView(VyrView* pView);
     // Every view, each exactly once, then the sound manager.
     enumOK CloseAllViews();
@@ -116,15 +122,19 @@ public:
     void WaitForNextFrame();
 
 protected:
-    // After the view loop: closes the views whose display asked to be closed and raises the
-    // kernel's exit flag when a display asked to end the game.
+    // Before and after the view loop: closes the views whose display asked to be closed and
+    // raises the kernel's exit flag when a display asked to end the game.
     void ServeDisplayRequests();
+    // A view is in use under the caller (being updated, or handling an input event): views
+    // are then only marked for closing.
+    int IsViewInUse() const { return m_bInViewLoop || m_EventDepth > 0; }
 
     VyrView** m_pViewList;  // heap array, null while no view is open
     int m_ViewCount;
     VyrSoundManager* m_pSoundManager;
     int m_bSoundManagerRegistered;  // CreateSoundManager registered it with the keep-alive service
     int m_bInViewLoop;  // OnStartOfCycle is updating the views: CloseView only records
+    int m_EventDepth;   // input events on their way through views: CloseView only records
 };
 
 extern VYR_EXPORT VyrOutputHandler* global_pOutputHandler;

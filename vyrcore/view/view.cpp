@@ -174,14 +174,20 @@ enumOK VyrView::Update()
 enumOK VyrView::InputFilter(VyrInteractionEvent* pEvent)
 {
     VYR_TRACE(4, "this=%p ID=%d.\n", static_cast<void*>(this), m_ViewID);
-    if (m_pRenderer && m_pRenderer->InputFilter(pEvent) == OK)
-        return OK;
-    if (m_pOverlay && m_pOverlay->InputFilter(pEvent) == OK)
-        return OK;
+    // Whatever the event sets off, this view stays until the walk is over.
     VyrOutputHandler* pHandler = VyrGetOutputHandler();
-    if (pHandler && pHandler->InputFilter(pEvent, this) == OK)
-        return OK;
-    return NOT_OK;
+    if (pHandler)
+        pHandler->EnterViewEvent();
+    enumOK result = NOT_OK;
+    if (m_pRenderer && m_pRenderer->InputFilter(pEvent) == OK)
+        result = OK;
+    else if (m_pOverlay && m_pOverlay->InputFilter(pEvent) == OK)
+        result = OK;
+    else if (pHandler && pHandler->InputFilter(pEvent, this) == OK)
+        result = OK;
+    if (pHandler)
+        pHandler->LeaveViewEvent();
+    return result;
 }
 
 enumOK VyrView::Reconfigure(VyrWorld* pWorld)
