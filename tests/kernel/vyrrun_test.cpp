@@ -201,3 +201,20 @@ TEST(Vyrrun, StepClockGivesEveryCycleTheSameTimeInEveryRun)
     }
     EXPECT_EQ(times[0], times[1]);
 }
+
+// A run limited by time only, with no view open, gives the processor away between cycles:
+// each cycle waits at least a millisecond, so 40 ms hold at most 41 cycles (a busy loop runs
+// thousands).
+TEST(Vyrrun, ARunWithoutACycleLimitAndWithoutAViewDoesNotSpin)
+{
+    TempDir dir;
+    std::string ini = dir.Write("game.ini", "LOGGINGPATH=" + dir.Path() + "\nGamePath=" + dir.Path() + "\n");
+    std::string wad = dir.Write("game.wad", BuildArchiveImage({{100, "BEGIN;\r\nEND;"}}, 100));
+    std::string out;
+    ASSERT_EQ(RunVyrrun("--ms 40 -- " + ini + " " + wad, out), 0) << out;
+    size_t at = out.find(" cycles run, stopped by the host");
+    ASSERT_NE(at, std::string::npos) << out;
+    size_t start = out.rfind("vyrrun: ", at);
+    ASSERT_NE(start, std::string::npos) << out;
+    EXPECT_LE(atol(out.c_str() + start + 8), 41L) << out;
+}

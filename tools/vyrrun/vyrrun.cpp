@@ -375,13 +375,14 @@ int main(int argc, char** argv)
                     if (!TakeScreenshot(shot))
                         result = NOT_OK;
                 }
-            // Nothing is due before the next frame: the processor is given away meanwhile. (A
-            // run without a view has no frames to wait for; the host's limits end it.)
+            // Nothing is due before the next frame: the processor is given away meanwhile. A
+            // run with a cycle limit and no view has no frames to wait for and goes at full
+            // speed; without a cycle limit it yields as the play loop does.
             VyrOutputHandler* pHandler = VyrGetOutputHandler();
             if (stepMs)
                 stepClock.Advance(uint32_t(stepMs));
             else if (pKernel->GetExitFlag() == 0 && !(bCycles && cycles >= maxCycles) && pHandler &&
-                     pHandler->GetViewCount() > 0)
+                     (pHandler->GetViewCount() > 0 || !bCycles))
                 pHandler->WaitForNextFrame();
         }
         for (const Screenshot& shot : shots)
