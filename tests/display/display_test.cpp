@@ -114,6 +114,14 @@ TEST_F(DisplayTest, ARecordShorterThanTheEnginesIsRefusedAndDestroyLeavesNothing
     EXPECT_EQ(m_Display.Destroy(), OK);
     EXPECT_EQ(m_Display.Destroy(), OK);
 
+    // A picture too large for one buffer is refused, not computed in an overflowing int.
+    VyrDisplayMemory huge;
+    VyrDisplayCreateStruct big = Record(100000, 100000, 0, 0, VYR_DISPLAY_FLAGS_DEFAULT);
+    EXPECT_EQ(huge.Create(&big), NOT_OK);
+    EXPECT_TRUE(m_Hook.Has("picture of 100000 x 100000 pixels is too large")) << m_Hook.All();
+    EXPECT_TRUE(m_Hook.Has("OpenWindow() failed in VyrDisplay subclass"));
+    EXPECT_EQ(huge.Destroy(), OK);
+
     VyrDisplayMemory::m_staticFailOpenWindow = 1;
     VyrDisplayMemory failing;
     EXPECT_EQ(failing.Create(nullptr), NOT_OK);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <new>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -141,9 +142,14 @@ enumOK VyrDisplayMemory::RebuildRenderBuffer()
         SetRgbPalette(pGrey, 1);
     }
     if (!m_pPixels || m_pRenderBuffer->GetSizeX() != m_BufferSizeX || m_pRenderBuffer->GetSizeY() != m_BufferSizeY) {
-        int size = m_BufferSizeX * m_BufferSizeY;
+        const int64_t size = int64_t(m_BufferSizeX) * m_BufferSizeY;
+        if (size > INT32_MAX) {
+            VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "picture of %d x %d pixels is too large",
+                       m_BufferSizeX, m_BufferSizeY);
+            return NOT_OK;
+        }
         unsigned char* pPixels = static_cast<unsigned char*>(calloc(size_t(size), 1));
-        if (!pPixels || m_pRenderBuffer->Create(pPixels, m_BufferSizeX, m_BufferSizeY, size, 0, 1) != OK) {
+        if (!pPixels || m_pRenderBuffer->Create(pPixels, m_BufferSizeX, m_BufferSizeY, int(size), 0, 1) != OK) {
             free(pPixels);
             return NOT_OK;
         }
