@@ -50,19 +50,47 @@ public:
     VyrEngineObject(const VyrEngineObject&);
     ~VyrEngineObject() override;
 
+    // The slots, in slot order. All are called on the play-loop thread, and the engine never
+    // enters one of them twice; a long operation inside any of them may run a keep-alive pass
+    // (VyrObject::VyrCallback of registered objects).
+
+    // Owner, once after construction; a derived Create calls this first. Base: OK for an ID of
+    // 1 to 20, else the invalid-ID report and NOT_OK. Pair: Destroy.
     virtual enumOK Create();
+    // Owner, once before delete, also after a failed or missing Create and safe twice. Base: OK.
+    // Pair: Create.
     virtual enumOK Destroy() { return OK; }
+    // Owner, once after a successful Create (kernel: its own start; worlds and the output
+    // handler take the process record in an overload of their own). Base: OK. Pair: OnShutdown.
     virtual enumOK OnStartup() { return OK; }
+    // Owner, once before Destroy (kernel shutdown: worlds, kernel script, output handler).
+    // Base: OK. Pair: OnStartup.
     virtual enumOK OnShutdown() { return OK; }
+    // Kernel's Update, first of the three calls of every cycle, after the keep-alive pass.
+    // Base: OK. Followed by OnPlayloopTurn, then OnEndOfCycle.
     virtual enumOK OnStartOfCycle() { return OK; }
+    // Kernel's Update, second call of every cycle (worlds run ONPLAYLOOPTURN). Base: OK.
     virtual enumOK OnPlayloopTurn() { return OK; }
+    // Kernel's Update, last call of every cycle (worlds serve saves, loads and their exit flag).
+    // Base: OK.
     virtual enumOK OnEndOfCycle() { return OK; }
+    // Kernel's every-second schedule, one phase per 256 ms of play (worlds in phase 1). Base: OK.
     virtual enumOK EverySecond() { return OK; }
+    // The display's filter chain, once per input event until one consumes it (OK ends the walk).
+    // Base: NOT_OK, never consumes.
     virtual enumOK InputFilter(VyrInteractionEvent*) { return NOT_OK; }
+    // The data center, which this engine does not build. Base: null. Pair: GetDataCenterItemCount.
     virtual VyrDataCenterRegistration* GetDataCenterRegistration() { return nullptr; }
+    // The data center: how many items the registration holds. Base: 0.
     virtual int GetDataCenterItemCount() { return 0; }
+    // Create, traces and the built-in object table: the object's kind. Base: 0 (unknown), which
+    // Create refuses, so every concrete class answers its own ID.
     virtual enumVyrObjectID GetObjectID() { return VYR_OBJECTID_UNKNOWN; }
+    // Developer diagnostics into the logs, whenever an owner or the object itself wants its
+    // state shown (the kernel after creating its services). Base: the "dumping is not
+    // implemented" notes.
     virtual void Dump();
+    // Consistency checks, asserted by owners before each per-cycle call. Base: 1 (valid).
     virtual int IsValid() { return 1; }
 };
 

@@ -32,6 +32,7 @@
 #include "vyrcore/varlist/varlist.h"
 #include "vyrcore/world/world.h"
 
+#include <atomic>
 #include <new>
 #include <stdint.h>
 #include <stdlib.h>
@@ -49,8 +50,11 @@ volatile unsigned VyrKernel::m_LastKeepAlive = 0;
 const char* VyrKernel::m_staticKernelScript = "BEGIN KernelScript;\r\n\r\n\r\nEND;";
 
 namespace {
-volatile int static_bUpdateBusy = 0;
-volatile int static_bKeepAliveBusy = 0;
+// The busy flags of Update and the keep-alive pass. They catch re-entry on the play-loop thread;
+// they are atomic rather than volatile so that a thread of a plug-in (the sound device's
+// callback) that reads them sees a whole, current value.
+std::atomic<int> static_bUpdateBusy(0);
+std::atomic<int> static_bKeepAliveBusy(0);
 
 const char* BoolText(int b) { return b ? "TRUE" : "FALSE"; }
 

@@ -90,7 +90,12 @@ public:
     // Virtual so that an object made by name is always deleted through its own destructor.
     virtual ~VyrObject();
 
+    // Type look-ups (IsKindOf, GetTypeName, Log), at any time. Base: null; VYR_DECLARE_CLASS
+    // answers the class's own record.
     virtual VyrObjectType* GetVyrObjectType() const { return nullptr; }
+    // The kernel's keep-alive pass, for an object registered with UpdateRegister once its period
+    // has passed, on the play-loop thread; it may unregister itself. Base: nothing. Pair:
+    // UpdateRegister / UpdateUnregister.
     virtual void VyrCallback(void*) {}
 
     int IsKindOf(const VyrObjectType* pInfo) const;
