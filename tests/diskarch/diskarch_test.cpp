@@ -384,15 +384,27 @@ TEST(DiskArchive, StatisticsFromTheReadRings)
     EXPECT_EQ(h.a.GetAccessLatency(), 6);
 }
 
+// The log is buffered: it reaches the file a second after the last flush at the earliest, and
+// at close.
 TEST(DiskArchive, AccessLogBesideTheArchive)
 {
     TempDir dir;
+    ManualClock clock;
     Head h;
     ASSERT_EQ(h.a.Open(WriteArchive(dir, "game.wad", {{7, "x"}, {9, "y"}}).c_str(), DISKARCHIVE_FLAG_READ), 1);
     EXPECT_FALSE(FileExists(dir.File("game.log")));
     free(h.a.Load(9));
     free(h.a.Load(7));
-    EXPECT_EQ(ReadFileText(dir.File("game.log")), "\n0\n9\n7\n");
+    EXPECT_EQ(ReadFileText(dir.File("game.log")), "");
+    clock.Advance(999);
+    free(h.a.Load(9));
+    EXPECT_EQ(ReadFileText(dir.File("game.log")), "");
+    clock.Advance(1);
+    free(h.a.Load(7));
+    EXPECT_EQ(ReadFileText(dir.File("game.log")), "\n0\n9\n7\n9\n7\n");
+    free(h.a.Load(9));
+    h.a.Close(0);
+    EXPECT_EQ(ReadFileText(dir.File("game.log")), "\n0\n9\n7\n9\n7\n9\n");
 
     // An archive that is itself named ".log" is never written into.
     std::vector<unsigned char> image = BuildImage({{7, "x"}});
@@ -416,7 +428,7 @@ TEST(DiskArchive, ConsistencyCheckFindsUnsortedDirectory)
     EXPECT_EQ(hook.Count("directory sorted by ID"), 1) << hook.All();
 }
 
-// Long reads go in 4096-byte pieces and serve the kernel's keep-alive between them.
+// Long reads go in pieces and serve the kernel's keep-alive between them.
 class KeepAliveCounter : public VyrObject {
 public:
     int Calls = 0;
@@ -427,7 +439,8 @@ TEST(DiskArchive, LongReadsKeepTheKernelAlive)
 {
     RecordingHook hook;
     TempWorkDir dir;
-    std::string wad = WriteArchive(dir, "a.wad", {{1, std::string(5 * 4096 - 100, 'k')}, {2, "short"}});
+    std::string wad =
+        WriteArchive(dir, "a.wad", {{1, std::string(5 * VYR_DISKARCHIVE_PIECESIZE - 100, 'k')}, {2, "short"}});
     {
         StepClock clock(25);  // every reading of the clock is a keep-alive period later
         std::string program = dir.File("prog"), ini = dir.Write("game.ini", "LOGGINGPATH=" + dir.Path() + "\n");

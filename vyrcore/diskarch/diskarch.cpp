@@ -12,6 +12,7 @@
 #include "vyrcore/compress/compress.h"
 #include "vyrcore/datacntr/datacntr.h"
 #include "vyrcore/error/report.h"
+#include "vyrcore/platform/platform.h"
 #include "vyrcore/timer/timer.h"
 #include "vyrcore/utils/paths.h"
 
@@ -55,7 +56,7 @@ VyrDiskArchive::VyrDiskArchive()
       m_pFilename(0), m_HeaderChanged(0), m_LockCount(0), m_pHeader(0), m_pDirCache(0),
       m_pFreeBlockList(0), m_DirCacheSlots(0), m_FreeBlockSlots(0), m_pManagerList(0),
       m_ManagerCount(0), m_pReadSizeRing(0), m_pReadTimeRing(0), m_AccessLatency(0),
-      m_Throughput(0), m_LoadCount(0), m_pAccessLog(0), m_bAccessLogTried(0), m_FileSize(0)
+      m_Throughput(0), m_LoadCount(0), m_pAccessLog(0), m_bAccessLogTried(0), m_AccessLogFlushTime(0), m_FileSize(0)
 {
 }
 
@@ -694,36 +695,42 @@ enumOK VyrDiskArchive::LoadDirect(void* pDest, unsigned Index, unsigned Offset, 
                 free(pLogName);
                 if (m_pAccessLog)
                     fprintf(m_pAccessLog, "\n%d\n", 0);
+                m_AccessLogFlushTime = VyrPhysicalTimer::GetTime();
             }
         }
     }
-    if (m_pAccessLog) {
-        fprintf(m_pAccessLog, "%d\n", int(Entry.m_ID));
-        fflush(m_pAccessLog);
-    }
-
     VyrKeepAlive();
     unsigned Start = VyrPhysicalTimer::GetTime();
-    unsigned Done = 0;
-    int64_t Position = int64_t(Entry.m_Offset) + Offset;
-    if (Position <= int64_t(LONG_MAX) && fseek(m_pFile, long(Position), SEEK_SET) == 0) {
-        unsigned char* pOut = static_cast<unsigned char*>(pDest);
-        while (Done < Length) {
-            unsigned Piece = Length - Done < VYR_DISKARCHIVE_PIECESIZE ? Length - Done : VYR_DISKARCHIVE_PIECESIZE;
-            size_t Got = fread(pOut + Done, 1, Piece, m_pFile);
-            Done += unsigned(Got);
-            if (Got != Piece)
-                break;
-            if (Done < Length)
-                VyrKeepAlive();
+    // The access log is written through its stream's buffer and flushed when a second has
+    // passed since the last flush, and when the archive closes.
+    if (m_pAccessLog) {
+        fprintf(m_pAccessLog, "%d\n", int(Entry.m_ID));
+        if (Start - m_AccessLogFlushTime >= 1000u) {
+            fflush(m_pAccessLog);
+            m_AccessLogFlushTime = Start;
         }
+    }
+
+    // One positioned read per piece; a block larger than a piece serves the kernel's keep-alive
+    // between its pieces.
+    unsigned Done = 0;
+    uint64_t Position = uint64_t(Entry.m_Offset) + Offset;
+    unsigned char* pOut = static_cast<unsigned char*>(pDest);
+    while (Done < Length) {
+        unsigned Piece = Length - Done < VYR_DISKARCHIVE_PIECESIZE ? Length - Done : VYR_DISKARCHIVE_PIECESIZE;
+        size_t Got = VyrPlatformReadAt(m_pFile, Position + Done, pOut + Done, Piece);
+        Done += unsigned(Got);
+        if (Got != Piece)
+            break;
+        if (Done < Length)
+            VyrKeepAlive();
     }
     if (Done != Length) {
         VYR_REPORT(VYR_ERRORSOURCE_USER, VYR_ERRORLEVEL_ERROR, "VyrDiskArchive could not load data (%s)",
-                   ErrorText(m_pFile));
+                   VyrPlatformGetLastError() ? VyrPlatformGetErrorText(VyrPlatformGetLastError())
+                                             : "unexpected end of file");
         VYR_TRACE(0, "Error at: Index=%d ID=$%x Offset=%06d Length=%06d.\n", int(Index), Entry.m_ID, int(Entry.m_Offset),
                   int(Length));
-        clearerr(m_pFile);
         return NOT_OK;
     }
     unsigned Elapsed = VyrPhysicalTimer::GetTime() - Start;

@@ -33,8 +33,9 @@ enum enumDiskArchiveFlags {
 
 // Samples kept for the read statistics.
 #define VYR_DISKARCHIVE_RINGSIZE 50
-// Reads are done in pieces of this size, with a keep-alive call between pieces.
-#define VYR_DISKARCHIVE_PIECESIZE 4096u
+// A block is read with one positioned read per piece of this size, with a keep-alive call
+// between pieces.
+#define VYR_DISKARCHIVE_PIECESIZE (256u * 1024u)
 // A load slower than this (ms) gives the slow-access notice.
 #define VYR_DISKARCHIVE_SLOWACCESS 200u
 
@@ -145,6 +146,8 @@ private:
     FILE* m_pAccessLog;
     // Set once opening the access log was tried, so a read-only folder costs one attempt.
     int m_bAccessLogTried;
+    // When the access log was last flushed (it is flushed a second later at the earliest).
+    unsigned m_AccessLogFlushTime;
     // Size of the open file as found on disk: no block is read beyond it.
     uint32_t m_FileSize;
 };

@@ -8,7 +8,9 @@
 #define VYR_PLATFORM_H
 
 #include <stdarg.h>
+#include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #if defined(_WIN32)
 #define VYR_EXPORT __declspec(dllexport)
@@ -82,6 +84,11 @@ inline int VyrIsPathSeparator(char c) { return c == '/' || c == '\\'; }
 VYR_EXPORT int VyrPlatformResolveFileName(const char* pName, char* pOut, int OutLen);
 // 1 when a file or directory of that name exists.
 VYR_EXPORT int VyrPlatformFileExists(const char* pPath);
+// Reads Length bytes at Offset of an open file with one positioned read (repeated only when the
+// system returns less), leaving the stream's position and buffer alone; the stream must hold no
+// unwritten data. Returns the bytes read: fewer at the end of the file (VyrPlatformGetLastError
+// is then 0) or on an error (it tells which).
+VYR_EXPORT size_t VyrPlatformReadAt(FILE* pFile, uint64_t Offset, void* pDest, size_t Length);
 // Atomically replaces pTo by pFrom (same directory). 1 on success.
 VYR_EXPORT int VyrPlatformReplaceFile(const char* pFrom, const char* pTo);
 // Makes a write past the process's file-size limit fail with an error (EFBIG) like any other

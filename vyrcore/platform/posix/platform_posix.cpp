@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -277,6 +278,27 @@ int VyrPlatformFileExists(const char* pPath)
 {
     struct stat st;
     return pPath && stat(pPath, &st) == 0;
+}
+
+size_t VyrPlatformReadAt(FILE* pFile, uint64_t Offset, void* pDest, size_t Length)
+{
+    if (!pFile || Offset > uint64_t(INT64_MAX))
+        return 0;
+    const int fd = fileno(pFile);
+    size_t Done = 0;
+    static_LastError = 0;
+    while (Done < Length) {
+        ssize_t Got = pread(fd, static_cast<char*>(pDest) + Done, Length - Done, off_t(Offset + Done));
+        if (Got < 0 && errno == EINTR)
+            continue;
+        if (Got <= 0) {
+            if (Got < 0)
+                static_LastError = errno;
+            break;
+        }
+        Done += size_t(Got);
+    }
+    return Done;
 }
 
 int VyrPlatformReplaceFile(const char* pFrom, const char* pTo)
