@@ -4,6 +4,7 @@
 #include "tools/wadlib/wadwrite.h"
 #include "vyrcore/diskarch/diskarch.h"
 #include "vyrcore/resmanag/resmanag.h"
+#include "vyrcore/timer/timer.h"
 
 #include <gtest/gtest.h>
 
@@ -288,4 +289,60 @@ TEST_F(ResourceCache, SizeComesWithTheDataForEveryCacheTime)
             VyrResourceManager::ReleaseMemory(p);
     }
     m_Manager.ReleaseResource(1);
+}
+
+// Loaded entries are found through the bucket's index while entries are inserted in front of
+// them and removed around them (each change moves the positions the index holds).
+TEST_F(ResourceCache, HitsFollowInsertionsAndRemovals)
+{
+    std::vector<std::pair<uint32_t, std::string>> entries;
+    for (unsigned k = 0; k < 60; k++)
+        entries.push_back({7 + 32 * (60 - k), "r" + std::to_string(k)});  // one bucket, falling IDs
+    VyrDiskArchive archive;
+    archive.Create();
+    ASSERT_EQ(archive.Open(Build("bucket.wad", entries).c_str(), DISKARCHIVE_FLAG_READ), 1);
+    ASSERT_EQ(m_Manager.SetDiskArchive(&archive), OK);
+    for (size_t i = 0; i < entries.size(); i++) {
+        // Every second one is kept briefly, so maintenance removes it later.
+        ASSERT_EQ(Text(m_Manager.GetResource(entries[i].first, i % 2 ? 100u : VYR_CACHETIME_FOREVER)),
+                  entries[i].second);
+        for (size_t j = 0; j <= i; j += 7)
+            ASSERT_EQ(Text(m_Manager.GetResource(entries[j].first, VYR_CACHETIME_IFLOADED)), entries[j].second);
+    }
+    m_Clock.Advance(101);
+    m_Manager.EverySecond();  // unloads the brief ones
+    m_Clock.Advance(8193);
+    m_Manager.EverySecond();  // and forgets them
+    EXPECT_EQ(m_Manager.GetBucket(7)->GetEntryCount(), 30u);
+    for (size_t i = 0; i < entries.size(); i++)
+        EXPECT_EQ(Text(m_Manager.GetResource(entries[i].first, VYR_CACHETIME_IFLOADED)),
+                  i % 2 ? "<null>" : entries[i].second)
+            << entries[i].first;
+    EXPECT_TRUE(m_Manager.IsValid());
+    m_Manager.SetDiskArchive(&m_Archive);
+    archive.Destroy();
+}
+
+// Inside a play-loop cycle requests are stamped with the cycle's time and leave the keep-alive
+// alone; outside one they read the clock and call it.
+TEST_F(ResourceCache, InsideACycleRequestsUseTheCyclesClock)
+{
+    static int static_KeepAlives;
+    static_KeepAlives = 0;
+    VyrSetKeepAliveHook([] { static_KeepAlives++; });
+    VyrPhysicalTimer::StartCycle();
+    m_Clock.Advance(10);
+    ASSERT_EQ(Text(m_Manager.GetResource(5, 1000u)), "five");  // loading calls the keep-alive itself
+    int afterLoad = static_KeepAlives;
+    m_Clock.Advance(40);
+    ASSERT_EQ(Text(m_Manager.GetResource(5, 1000u)), "five");
+    EXPECT_EQ(static_KeepAlives, afterLoad);
+    EXPECT_EQ(Entry(5)->LastUse, 5010u);
+    EXPECT_EQ(Entry(5)->KeepUntil, 6010u);
+    VyrPhysicalTimer::EndCycle();
+    ASSERT_EQ(Text(m_Manager.GetResource(5, 1000u)), "five");
+    EXPECT_EQ(static_KeepAlives, afterLoad + 1);
+    EXPECT_EQ(Entry(5)->LastUse, 5050u);
+    EXPECT_EQ(Entry(5)->KeepUntil, 6050u);
+    VyrSetKeepAliveHook(nullptr);
 }

@@ -480,9 +480,11 @@ enumOK VyrKernel::Update()
         return NOT_OK;
     }
     static_bUpdateBusy = 1;
+    VyrPhysicalTimer::StartCycle();
     OnStartOfCycle();
     OnPlayloopTurn();
     OnEndOfCycle();
+    VyrPhysicalTimer::EndCycle();
     static_bUpdateBusy = 0;
     return OK;
 }

@@ -46,7 +46,11 @@ void DumpLine(const VyrObject* pObject, const char* pFormat, ...)
 
 // --- buckets ---------------------------------------------------------------------------------
 
-VyrResourceBucket::VyrResourceBucket() : m_pManager(0), m_pEntries(0), m_EntryCount(0), m_SlotCount(0), m_CacheSize(0) {}
+VyrResourceBucket::VyrResourceBucket()
+    : m_pManager(0), m_pEntries(0), m_EntryCount(0), m_SlotCount(0), m_CacheSize(0), m_pIndex(0), m_IndexSize(0),
+      m_bIndexStale(1)
+{
+}
 
 VyrResourceBucket::~VyrResourceBucket()
 {
@@ -58,11 +62,52 @@ VyrResourceBucket::~VyrResourceBucket()
         free(e.pData);
     }
     free(m_pEntries);
+    free(m_pIndex);
 }
 
-// Binary search with signed bounds; Mid ends at the last position compared.
+namespace {
+inline unsigned IndexSlot(unsigned ID, unsigned Mask) { return (ID * 0x9E3779B1u >> 7) & Mask; }
+}  // namespace
+
+void VyrResourceBucket::RebuildIndex() const
+{
+    m_bIndexStale = 0;
+    unsigned Size = 8;
+    while (Size < 2 * m_EntryCount)
+        Size *= 2;
+    if (Size != m_IndexSize) {
+        free(m_pIndex);
+        m_pIndex = static_cast<unsigned*>(malloc(Size * sizeof(unsigned)));
+        m_IndexSize = m_pIndex ? Size : 0;
+        if (!m_pIndex)
+            return;  // the binary search serves alone
+    }
+    memset(m_pIndex, 0, Size * sizeof(unsigned));
+    const unsigned Mask = Size - 1;
+    for (unsigned i = 0; i < m_EntryCount; i++) {
+        unsigned Slot = IndexSlot(m_pEntries[i].ID, Mask);
+        while (m_pIndex[Slot])
+            Slot = (Slot + 1) & Mask;
+        m_pIndex[Slot] = i + 1;
+    }
+}
+
+// The index finds an entry that is there; otherwise (or without an index) the binary search
+// with signed bounds runs, and Mid ends at the last position it compared.
 int VyrResourceBucket::Search(unsigned ID, int& Mid) const
 {
+    if (m_bIndexStale)
+        RebuildIndex();
+    if (m_pIndex) {
+        const unsigned Mask = m_IndexSize - 1;
+        for (unsigned Slot = IndexSlot(ID, Mask); m_pIndex[Slot]; Slot = (Slot + 1) & Mask) {
+            const unsigned Position = m_pIndex[Slot] - 1;
+            if (m_pEntries[Position].ID == ID) {
+                Mid = int(Position);
+                return 1;
+            }
+        }
+    }
     int Low = 0, High = int(m_EntryCount) - 1;
     Mid = 0;
     while (Low <= High) {
@@ -87,6 +132,7 @@ void VyrResourceBucket::RemoveAt(unsigned Index)
 {
     memmove(m_pEntries + Index, m_pEntries + Index + 1, (m_EntryCount - Index - 1) * sizeof(VyrResourceEntry));
     m_EntryCount--;
+    m_bIndexStale = 1;
 }
 
 // Loads the block of an entry, looking its ID up in the whole chain first when asked to. The
@@ -126,12 +172,60 @@ VyrResourceEntry* VyrResourceBucket::LoadEntry(unsigned ID, unsigned Now, int bL
     return &Entry;
 }
 
+namespace {
+// Step 6 of a request: what the cache time does to an entry that holds data (not DETACH).
+inline void KeepByCacheTime(VyrResourceEntry& Entry, unsigned CacheTime, unsigned Now)
+{
+    switch (CacheTime) {
+    case VYR_CACHETIME_FOREVER:
+        Entry.KeepUntil = 0xFFFFFFFFu;
+        break;
+    case VYR_CACHETIME_LOCK:
+        Entry.UserCount++;
+        break;
+    case VYR_CACHETIME_IFLOADED:
+        // A look that loads nothing does not shorten the time the data was cached for.
+        break;
+    default:
+        Entry.KeepUntil = TimeAfter(Now, CacheTime);
+        break;
+    }
+}
+}  // namespace
+
 void* VyrResourceBucket::GetResource(unsigned ID, unsigned CacheTime, unsigned* pSize)
 {
     if (pSize)
         *pSize = 0;
-    VyrKeepAlive();
-    unsigned Now = VyrPhysicalTimer::GetTime();
+    // Inside a play-loop cycle the kernel's keep-alive has had its turn at the cycle's start and
+    // its interval has not passed by the cycle's clock; outside one it is called as usual.
+    if (!VyrPhysicalTimer::IsInCycle())
+        VyrKeepAlive();
+    const unsigned Now = VyrPhysicalTimer::GetCycleTime();
+    // The common request, a loaded entry, is served straight from the index; everything else
+    // (new, unloaded, failed or handed-over entries) takes the full path.
+    if (m_pIndex && !m_bIndexStale && CacheTime != VYR_CACHETIME_DETACH) {
+        const unsigned Mask = m_IndexSize - 1;
+        for (unsigned Slot = IndexSlot(ID, Mask); m_pIndex[Slot]; Slot = (Slot + 1) & Mask) {
+            const unsigned Position = m_pIndex[Slot] - 1;
+            VyrResourceEntry& Entry = m_pEntries[Position];
+            if (Entry.ID != ID)
+                continue;
+            if (!Entry.pData)
+                break;
+            VYR_TRACE(0, "=> value found at %d.\n", int(Position));
+            Entry.LastUse = Now;
+            if (pSize)
+                *pSize = Entry.Size;
+            KeepByCacheTime(Entry, CacheTime, Now);
+            return Entry.pData;
+        }
+    }
+    return GetResourceFull(ID, CacheTime, pSize, Now);
+}
+
+void* VyrResourceBucket::GetResourceFull(unsigned ID, unsigned CacheTime, unsigned* pSize, unsigned Now)
+{
     int Mid = 0;
     int Found = 0;
     if (!m_pEntries) {
@@ -190,6 +284,7 @@ void* VyrResourceBucket::GetResource(unsigned ID, unsigned CacheTime, unsigned* 
                     (m_EntryCount - Position) * sizeof(VyrResourceEntry));
         }
         m_EntryCount++;
+        m_bIndexStale = 1;
         pEntry = &m_pEntries[Position];
         memset(pEntry, 0, sizeof(*pEntry));
         pEntry->ID = ID;
@@ -203,23 +298,10 @@ void* VyrResourceBucket::GetResource(unsigned ID, unsigned CacheTime, unsigned* 
     void* pData = pEntry->pData;
     if (pSize && pData)
         *pSize = pEntry->Size;
-    switch (CacheTime) {
-    case VYR_CACHETIME_FOREVER:
-        pEntry->KeepUntil = 0xFFFFFFFFu;
-        break;
-    case VYR_CACHETIME_DETACH:
+    if (CacheTime == VYR_CACHETIME_DETACH)
         pEntry->pData = 0;
-        break;
-    case VYR_CACHETIME_LOCK:
-        pEntry->UserCount++;
-        break;
-    case VYR_CACHETIME_IFLOADED:
-        // A look that loads nothing does not shorten the time the data was cached for.
-        break;
-    default:
-        pEntry->KeepUntil = TimeAfter(Now, CacheTime);
-        break;
-    }
+    else
+        KeepByCacheTime(*pEntry, CacheTime, Now);
     return pData;
 }
 

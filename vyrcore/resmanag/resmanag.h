@@ -73,6 +73,9 @@ public:
 
 private:
     int Search(unsigned ID, int& Mid) const;
+    void RebuildIndex() const;
+    // A request that the index cannot answer with loaded data: look-up, insertion, loading.
+    void* GetResourceFull(unsigned ID, unsigned CacheTime, unsigned* pSize, unsigned Now);
     void RemoveAt(unsigned Index);
     VyrResourceEntry* LoadEntry(unsigned ID, unsigned Now, int bLookUp);
 
@@ -81,6 +84,12 @@ private:
     unsigned m_EntryCount;
     unsigned m_SlotCount;
     unsigned m_CacheSize;
+    // Beside the sorted array, an open-addressed table from ID to position + 1 (0 = empty)
+    // finds the entry of a request in constant time. It is rebuilt at the first search after
+    // the array changed shape (an entry inserted or removed).
+    mutable unsigned* m_pIndex;
+    mutable unsigned m_IndexSize;
+    mutable int m_bIndexStale;
 };
 
 class VYR_EXPORT VyrResourceManager : public VyrEngineObject {

@@ -10,6 +10,9 @@
 
 VyrPhysicalTimer* global_pPhysicalTimer = nullptr;
 unsigned VyrPhysicalTimer::m_staticLastTime = 0;
+int VyrPhysicalTimer::m_staticInCycle = 0;
+int VyrPhysicalTimer::m_staticCycleTimeRead = 0;
+unsigned VyrPhysicalTimer::m_staticCycleTime = 0;
 
 namespace {
 const char* ProtocolTimeText() { return VyrPhysicalTimer::ConvertTimeToString(VyrPhysicalTimer::GetTime()); }

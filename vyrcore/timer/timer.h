@@ -25,6 +25,23 @@ public:
     static uint64_t GetMicroTime();
     static unsigned GetLastTime() { return m_staticLastTime; }
 
+    // The play loop's clock. The kernel marks each cycle with StartCycle and EndCycle; inside a
+    // cycle GetCycleTime reads the clock once (at its first call) and then answers that time, so
+    // hot paths such as the resource cache's hits read no clock. Outside a cycle it is GetTime.
+    static void StartCycle() { m_staticInCycle = 1; m_staticCycleTimeRead = 0; }
+    static void EndCycle() { m_staticInCycle = 0; }
+    static int IsInCycle() { return m_staticInCycle; }
+    static unsigned GetCycleTime()
+    {
+        if (!m_staticInCycle)
+            return GetTime();
+        if (!m_staticCycleTimeRead) {
+            m_staticCycleTime = GetTime();
+            m_staticCycleTimeRead = 1;
+        }
+        return m_staticCycleTime;
+    }
+
     unsigned GetResolution() const { return m_Resolution; }
     unsigned GetMicroResolution() const { return m_MicroResolution; }
 
@@ -39,6 +56,9 @@ private:
     unsigned m_Resolution;
     unsigned m_MicroResolution;
     static unsigned m_staticLastTime;
+    static int m_staticInCycle;
+    static int m_staticCycleTimeRead;
+    static unsigned m_staticCycleTime;
 };
 
 class VYR_EXPORT VyrSubjectiveTimer : public VyrEngineObject {
