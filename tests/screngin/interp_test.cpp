@@ -531,3 +531,87 @@ TEST(ScriptDebugger, FoundByClassNameAndToldEverything)
     EXPECT_EQ(VyrScriptDebugger::static_Deleted, 1);
     VyrScriptDebugger::static_bEnabled = false;
 }
+
+// Commands are prepared once per reading position: the second and later runs of a script must
+// do and show exactly what the first run, which read every command from the text, did and
+// showed -- results, output, errors and every step the debugger sees. Between runs the
+// variables start over, once by being set again (remembered look-ups stay valid) and once by
+// clearing the list (they must be made again).
+TEST(ScriptPrepared, LaterRunsDoAndShowWhatTheFirstDid)
+{
+    VyrScriptDebugger::static_bEnabled = true;
+    {
+        TestOwner owner;
+        VyrScriptDebugger* pDebugger = dynamic_cast<VyrScriptDebugger*>(VyrScriptEngine::GetDebugger());
+        ASSERT_NE(pDebugger, nullptr);
+        pDebugger->bTrace = true;
+        ASSERT_TRUE(owner.Load(Script(
+            "A: i = 0; sum = 0; SET list 1|2|3; name = \"x\";\n"
+            "LOOP: i = i + 1; sum += i; k = sum / 0;\n"
+            "   IF i < 3 THEN x = i * 2; IFELSE x = 0 - i; IFEND\n"
+            "   IF i == 2 AND sum > 1 THEN IF x >= 4 THEN PRINT big x; IFEND IFEND\n"
+            "   IF i < 4 THEN GOTO LOOP; IFEND\n"
+            "   list[2] = sum; j = list[2] - 1; MULTIGOSUB 2 SUB1 SUB2; T i *who #who;\n"
+            "   q = name + 1; s = -i; s -= -3; r += bogus; 5 += 1; IF name < 2 THEN PRINT no; IFEND\n"
+            "   PRINT done sum list[2] j; GOSUB SUB1; RETURN sum;\n"
+            "SUB1: PRINT sub1 *who; RETURN 0;\n"
+            "SUB2: n = n + 1; RETURN 0;")));
+        std::vector<std::string> traces, outputs, variables;
+        std::vector<int> results;
+        for (int run = 0; run < 4; run++) {
+            if (run == 2)
+                owner.Vars.Clear();
+            owner.Vars.SetVariableString("who", "SUB2");
+            owner.Vars.SetVariable("n", 0);
+            pDebugger->Trace.clear();
+            owner.Output.clear();
+            owner.Commands.clear();
+            results.push_back(owner.Run("A"));
+            std::string trace;
+            for (const std::string& line : pDebugger->Trace)
+                trace += line + "\n";
+            traces.push_back(trace);
+            outputs.push_back(owner.All());
+            std::string commands;
+            for (const std::string& c : owner.Commands)
+                commands += c + "\n";
+            int len = 0;
+            char* pVars = owner.Vars.WriteToMemory(len);
+            variables.push_back(commands + std::string(pVars ? pVars : "", size_t(len)));
+            free(pVars);
+        }
+        EXPECT_EQ(results[0], 10) << outputs[0] << traces[0];
+        EXPECT_EQ(outputs[0], "[big4]\n[done10109]\n[sub1SUB2]\n");
+        for (const char* seen : {"! division by zero", "! l-value must be a variable", "invalid integer parameter",
+                                 ": T i SUB2 \"SUB2\"", "if 2 call 1 : PRINT big x"})
+            EXPECT_NE(traces[0].find(seen), std::string::npos) << seen << "\n" << traces[0];
+        for (int run = 1; run < 4; run++) {
+            EXPECT_EQ(results[size_t(run)], results[0]) << "run " << run;
+            EXPECT_EQ(outputs[size_t(run)], outputs[0]) << "run " << run;
+            EXPECT_EQ(variables[size_t(run)], variables[0]) << "run " << run;
+            EXPECT_EQ(traces[size_t(run)], traces[0]) << "run " << run;
+        }
+        pDebugger->bTrace = false;
+    }
+    VyrScriptDebugger::static_bEnabled = false;
+}
+
+// A prepared command remembers where its variables lie; another list given to the engine, or a
+// list that took over another's variables, must be read afresh.
+TEST(ScriptPrepared, RememberedVariablesFollowTheList)
+{
+    TestOwner owner;
+    ASSERT_TRUE(owner.Load(Script("A: x = x + 1; x += 1; RETURN x;")));
+    owner.Vars.SetVariable("x", 5);
+    EXPECT_EQ(owner.Run("A"), 7);
+    VyrVariableList other;
+    other.SetVariable("x", 100);
+    owner.Engine.SetVariableList(&other, 0);
+    EXPECT_EQ(owner.Run("A"), 102);
+    owner.Engine.SetVariableList(&owner.Vars, 0);
+    EXPECT_EQ(owner.Run("A"), 9);
+    owner.Vars.TakeVariables(other);  // other's x (102) moves over, the old buckets are emptied
+    EXPECT_EQ(owner.Run("A"), 104);
+    int x = 0;
+    EXPECT_EQ(other.GetVariableInt("x", x, 0), NOT_OK);  // nothing was written into the old buckets
+}

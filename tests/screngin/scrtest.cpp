@@ -68,4 +68,15 @@ void VyrScriptDebugger::SingleStep(VyrScriptEngine* pEngine)
     Steps++;
     if (pEngine && pEngine->ErrorMessage)
         Errors.push_back(pEngine->ErrorMessage);
+    if (bTrace && pEngine) {
+        auto Offset = [pEngine](const char* p) { return p ? std::to_string(p - pEngine->GetScript()) : "-"; };
+        std::string line = Offset(pEngine->GetCurrent()) + " " + Offset(pEngine->GetTokenPosition()) + " if " +
+                           std::to_string(pEngine->GetIfDepth()) + " call " +
+                           std::to_string(pEngine->GetCallStackDepth()) + " :";
+        for (int i = 0; i < pEngine->GetTokenCount(); i++)
+            line += std::string(" ") + pEngine->GetToken(i);
+        if (pEngine->ErrorMessage)
+            line += std::string(" ! ") + pEngine->ErrorMessage;
+        Trace.push_back(line);
+    }
 }

@@ -46,6 +46,10 @@ public:
     std::vector<VyrScriptEngine*> Engines;
     std::vector<std::string> Errors;
     int Steps = 0;
+    // With bTrace: one line per step with what the debugger reads (positions as offsets into
+    // the script, IF and call depth, the tokens, the error).
+    bool bTrace = false;
+    std::vector<std::string> Trace;
 
     static bool static_bEnabled;
     static int static_Deleted;

@@ -10,6 +10,7 @@
 
 #include "vyrcore/error/report.h"
 #include "vyrcore/screngin/scrlabel.h"
+#include "vyrcore/screngin/scrprep.h"
 #include "vyrcore/varlist/varlist.h"
 
 #include <ctype.h>
@@ -390,10 +391,57 @@ int VyrScriptEngine::NextToken()
 // --- gathering one command ---------------------------------------------------------------
 
 // Returns the token count of the complete command, or -1 after an error (already reported).
+// A command read before from the same position at the same IF depth is taken as it was
+// prepared then; any other is read from the text (and prepared when that went without error
+// and without substitution).
 int VyrScriptEngine::GatherCommand()
 {
     Tokens.RemoveAll();
     m_bTokenError = 0;
+    m_pCommand = nullptr;
+    const int bPrepare = pVariableList && pCurrent && !m_bCheckingOnly;
+    if (bPrepare) {
+        VyrPreparedCommand* pPrepared = m_pPrevious ? m_pPrevious->pNext : nullptr;
+        if (!pPrepared || pPrepared->pStart != pCurrent || pPrepared->StartIfDepth != IfDepth)
+            pPrepared = m_pPrepared->Find(pCurrent, IfDepth);
+        if (pPrepared) {
+            if (m_pPrevious)
+                m_pPrevious->pNext = pPrepared;
+            m_pPrevious = m_pCommand = pPrepared;
+            pCurrent = pPrepared->pEnd;
+            m_pTokenPosition = pPrepared->pTokenPosition;
+            m_pCommandPosition = pPrepared->pCommandPosition;
+            IfDepth = pPrepared->EndIfDepth;
+            return int(pPrepared->Texts.size());
+        }
+    }
+    const char* pStart = pCurrent;
+    const int StartIfDepth = IfDepth;
+    const unsigned Reports = m_ReportCount;
+    int bSubstituted = 0;
+    int Count = GatherTokens(bSubstituted);
+    if (Count < 0 || !bPrepare || bSubstituted || Reports != m_ReportCount) {
+        m_pPrevious = nullptr;
+        return Count;
+    }
+    std::vector<const char*> Texts;
+    for (int i = 0; i < Count; i++)
+        Texts.push_back(Tokens.GetAt(i));
+    VyrPreparedCommand* pPrepared = m_pPrepared->Add(pStart, StartIfDepth, Count, Texts.data());
+    if (pPrepared) {
+        pPrepared->pEnd = pCurrent;
+        pPrepared->pTokenPosition = m_pTokenPosition;
+        pPrepared->pCommandPosition = m_pCommandPosition;
+        pPrepared->EndIfDepth = IfDepth;
+        if (m_pPrevious)
+            m_pPrevious->pNext = pPrepared;
+    }
+    m_pPrevious = pPrepared;
+    return Count;
+}
+
+int VyrScriptEngine::GatherTokens(int& bSubstituted)
+{
     for (;;) {
         // The checker keeps every token as written, before substitution, in step with Tokens.
         while (m_RawTokens.GetCount() > Tokens.GetCount())
@@ -438,6 +486,7 @@ int VyrScriptEngine::GatherCommand()
                     Tokens.RemoveAll();
                     return -1;
                 }
+                bSubstituted = 1;
                 if (pTok[0] == '*') {
                     Tokens.SetAt(Tokens.GetCount() - 1, pValue);
                 } else {
@@ -558,9 +607,9 @@ enumOK VyrScriptEngine::GotoLabel(const char* Label)
 
 const char* VyrScriptEngine::GetToken(int i) const
 {
-    if (!VYR_ASSERT(i >= 0 && i < Tokens.GetCount()))
+    if (!VYR_ASSERT(i >= 0 && i < TokenCount()))
         return nullptr;
-    return Tokens.GetAt(i);
+    return TokenAt(i);
 }
 
 // --- reading the whole text once (the script checker) -------------------------------------
@@ -642,7 +691,7 @@ int VyrScriptEngine::CheckCommands()
             pCurrent = pSemi + 1;
             continue;
         }
-        if (n > 0 && strcmp(Tokens.GetAt(0), "IF") == 0) {
+        if (n > 0 && strcmp(TokenAt(0), "IF") == 0) {
             IfDepth++;
             OpenIfs.Add(const_cast<char*>(m_pCommandPosition));
         }

@@ -21,6 +21,8 @@ class VyrScriptMessageQueue;
 class VyrResourceManager;
 class VyrScriptEngine;
 class VyrScriptLabelList;
+class VyrPreparedCommands;
+struct VyrPreparedCommand;
 
 // Size of each of the 8 return buffers of the engine.
 #define VYR_SCRIPT_RETURNBUFFER_LEN 256
@@ -117,7 +119,7 @@ public:
     int CheckCommands();
 
     const char* GetToken(int i) const;
-    int GetTokenCount() const { return Tokens.GetCount(); }
+    int GetTokenCount() const { return TokenCount(); }
     int GetTokenInt(int i);
     const char* GetTokenString(int i);
     int GetReturnCode() const { return ReturnCode; }
@@ -187,6 +189,9 @@ private:
     int NextToken();
     int GatherCommand();
     void CheckCommandAsWritten();
+    // The reading part of GatherCommand; bSubstituted is set when a '*' or '#' token was
+    // replaced by a variable's value.
+    int GatherTokens(int& bSubstituted);
     // IFELSE and IFEND stand alone and need an open IF; reports and empties the command if not.
     int IfKeywordStandsRight(const char* Keyword);
     enumOK GotoIfElse();
@@ -195,14 +200,24 @@ private:
     enumOK GotoLabel(const char* Label);
     char* GetReturnBuffer();
 
+    // The tokens of the command being run: a prepared command's, or those the reader gathered.
+    const char* TokenAt(int i) const;
+    int TokenCount() const;
+    // Operand values as GetVariableInt(token, Value, 1) and GetTokenInt(i) give them, and the
+    // store of an integer into the variable a token names; a prepared command's tokens take the
+    // short way (literal read once, remembered variable look-up).
+    enumOK ReadOperand(int i, int& Value);
+    int ReadIntToken(int i);
+    void StoreInt(int i, int Value);
+
     // interpreter
     int InterpretCommand();
     enumOK PushFrame(int Flag);
     enumOK PopFrame(CallFrame& Frame);
     void UnwindRun();
-    int DoCmpVars(const char* a, const char* op, const char* b);
+    int DoCmpVars(int a, int op, int b);
     int DoCmpVarArgs();
-    void DoArithmetic(const char* a, char op, const char* b);
+    void DoArithmetic(char op);
     void DoThreeOperand(char op);
     void DoRandom();
     int DoMultiJump(int Gosub);
@@ -245,6 +260,14 @@ private:
     int m_bTokenError;    // the last failed command stopped inside a token
     const char* m_pTokenPosition;
     const char* m_pCommandPosition;  // where the first token of the command being read begins
+    // Commands prepared once per reading position, and the one being run (null when Tokens
+    // holds the command being run).
+    VyrPreparedCommands* m_pPrepared;
+    VyrPreparedCommand* m_pCommand;
+    // The command read before the current one (its link names the likely next one).
+    VyrPreparedCommand* m_pPrevious;
+    // Script errors reported so far: a command whose reading reported one is not prepared.
+    unsigned m_ReportCount;
 
     static VyrScriptTracer* m_pDebugger;
     static int m_staticBreakFlag;

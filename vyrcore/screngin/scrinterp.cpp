@@ -7,6 +7,7 @@
 #include "vyrcore/enginobj/enginobj.h"
 #include "vyrcore/error/report.h"
 #include "vyrcore/screngin/scrlabel.h"
+#include "vyrcore/screngin/scrprep.h"
 #include "vyrcore/scrmsgq/scrmsgq.h"
 #include "vyrcore/varlist/varlist.h"
 
@@ -50,7 +51,8 @@ VyrScriptEngine::VyrScriptEngine()
       ReturnBufferIndex(0), PrintFunc(nullptr), PrintContext(nullptr), ErrorFunc(nullptr), ErrorContext(nullptr),
       m_pFileName(nullptr), LogFile(nullptr), BreakFlag(0),
       NeverBreakFlag(0), m_bCheckingOnly(0), m_bTokenError(0), m_pTokenPosition(nullptr),
-      m_pCommandPosition(nullptr)
+      m_pCommandPosition(nullptr), m_pPrepared(new VyrPreparedCommands), m_pCommand(nullptr), m_pPrevious(nullptr),
+      m_ReportCount(0)
 {
     memset(ReturnBuffers, 0, sizeof(ReturnBuffers));
     if (!m_pDebugger) {
@@ -81,6 +83,7 @@ VyrScriptEngine::~VyrScriptEngine()
     if (pVariableList && !OwnVariableList && pVariableList->GetScriptEngine() == this)
         pVariableList->SetScriptEngine(nullptr);
     Clear();
+    delete m_pPrepared;
     VYR_ASSERT_MSG(m_pLabelList == 0, "m_pLabelList==0");
 }
 
@@ -118,6 +121,9 @@ void VyrScriptEngine::Clear()
     delete m_pLabelList;
     m_pLabelList = nullptr;
     Tokens.RemoveAll();
+    m_pCommand = nullptr;
+    m_pPrevious = nullptr;
+    m_pPrepared->Clear();
 }
 
 enumOK VyrScriptEngine::SetVariableList(VyrVariableList* pVL, int Own)
@@ -171,6 +177,7 @@ static int Wrap(int64_t v) { return int(int32_t(uint32_t(uint64_t(v)))); }
 
 void VyrScriptEngine::ReportSyntaxError(const char* Text)
 {
+    m_ReportCount++;
     if (!Text)
         Text = "";
     if (m_pDebugger) {
@@ -324,6 +331,86 @@ const char* VyrScriptEngine::GetTokenString(int i)
     return pBuffer;
 }
 
+const char* VyrScriptEngine::TokenAt(int i) const
+{
+    return m_pCommand ? m_pCommand->Texts[size_t(i)] : Tokens.GetAt(i);
+}
+
+int VyrScriptEngine::TokenCount() const
+{
+    return m_pCommand ? int(m_pCommand->Texts.size()) : Tokens.GetCount();
+}
+
+// A stored value read as GetVariableInt reads it, for values that are not string constants:
+// up to nine digits after an optional '-' directly, anything else through ReadInt. 0 for a
+// string constant or a value that is no number.
+static int ReadStoredInt(const char* p, int& Value)
+{
+    const char* q = p + (*p == '-');
+    if (*q >= '0' && *q <= '9') {
+        int v = 0;
+        int n = 0;
+        for (; n < 9 && q[n] >= '0' && q[n] <= '9'; n++)
+            v = v * 10 + (q[n] - '0');
+        if (q[n] < '0' || q[n] > '9') {
+            Value = *p == '-' ? -v : v;
+            return 1;
+        }
+    }
+    return *p != '"' && VyrScriptEngine::ReadInt(p, Value);
+}
+
+enumOK VyrScriptEngine::ReadOperand(int i, int& Value)
+{
+    if (m_pCommand) {
+        VyrPreparedToken& t = m_pCommand->Tokens[size_t(i)];
+        if (t.bNumber) {
+            Value = t.IntValue;
+            return OK;
+        }
+        if (t.bPlainName) {
+            // As the list reads a variable: empty is 0, a number is itself; a string constant
+            // or anything else takes the full way below (which reports it).
+            const VyrVariableBucketEntry* pEntry = pVariableList->GetVariableEntry(m_pCommand->Texts[size_t(i)], t.Ref);
+            if (pEntry && pEntry->Value[0] == 0) {
+                Value = 0;
+                return OK;
+            }
+            if (pEntry && ReadStoredInt(pEntry->Value, Value))
+                return OK;
+        }
+    }
+    return pVariableList->GetVariableInt(TokenAt(i), Value, 1);
+}
+
+int VyrScriptEngine::ReadIntToken(int i)
+{
+    if (!m_pCommand)
+        return GetTokenInt(i);
+    // GetTokenInt's steps: the token as a number, else as a variable, else reported.
+    if (m_pCommand->Tokens[size_t(i)].bInt)
+        return m_pCommand->Tokens[size_t(i)].IntValue;
+    int Value = 0;
+    if (pVariableList && ReadOperand(i, Value) == OK)
+        return Value;
+    ReportSyntaxError1("invalid integer parameter '%s'", TokenAt(i));
+    return 0;
+}
+
+void VyrScriptEngine::StoreInt(int i, int Value)
+{
+    if (!pVariableList)
+        return;
+    if (m_pCommand && m_pCommand->Tokens[size_t(i)].bPlainName) {
+        VyrVariableBucketEntry* pEntry =
+            pVariableList->GetVariableEntry(m_pCommand->Texts[size_t(i)], m_pCommand->Tokens[size_t(i)].Ref);
+        if (pEntry)
+            pVariableList->SetEntryInt(pEntry, Value);
+        return;
+    }
+    pVariableList->SetVariable(TokenAt(i), Value);
+}
+
 // --- the call stack ----------------------------------------------------------------------
 
 int VyrScriptEngine::CallDepthExceeded()
@@ -429,7 +516,7 @@ int VyrScriptEngine::NextCommand()
         case VYR_CMD_DONE:
             continue;
         case VYR_CMD_UNKNOWN:
-            return Tokens.GetCount();
+            return TokenCount();
         case VYR_CMD_ENDOFRUN:
             return 0;
         default:
@@ -463,19 +550,21 @@ int VyrScriptEngine::InterpretCommand()
         return VYR_CMD_ERROR;
     if (pVariableList)
         pVariableList->SetScriptEngine(this);
-    const int n = Tokens.GetCount();
-    if (n == 0)
+    const int n = TokenCount();
+    const enumVyrCommandKind Kind =
+        m_pCommand ? m_pCommand->Kind
+                   : VyrClassifyCommand(n, n > 0 ? TokenAt(0) : nullptr, n > 1 ? TokenAt(1) : nullptr,
+                                        n > 3 ? TokenAt(3) : nullptr);
+    switch (Kind) {
+    case VYR_COMMAND_NONE:
         return VYR_CMD_DONE;
-    const char* t0 = Tokens.GetAt(0);
-
-    if (Is(t0, "PRINT")) {
+    case VYR_COMMAND_PRINT:
         DoPrint();
         return VYR_CMD_DONE;
-    }
-    if (Is(t0, "IF")) {
+    case VYR_COMMAND_IF:
         IfDepth++;
         if (n == 5) {
-            if (DoCmpVars(Tokens.GetAt(1), Tokens.GetAt(2), Tokens.GetAt(3)))
+            if (DoCmpVars(1, 2, 3))
                 return VYR_CMD_DONE;
             return GotoIfElse() == OK ? VYR_CMD_DONE : VYR_CMD_ERROR;
         }
@@ -483,70 +572,63 @@ int VyrScriptEngine::InterpretCommand()
             return DoCmpVarArgs() ? VYR_CMD_DONE : VYR_CMD_ERROR;
         ReportSyntaxError("invalid number of arguments");
         return VYR_CMD_ERROR;
-    }
-    if (Is(t0, "MULTIGOTO"))
+    case VYR_COMMAND_MULTIGOTO:
         return DoMultiJump(0);
-    if (Is(t0, "MULTIGOSUB"))
+    case VYR_COMMAND_MULTIGOSUB:
         return DoMultiJump(1);
-    if (Is(t0, "RETURN"))
+    case VYR_COMMAND_RETURN:
         return DoReturn();
-    if (Is(t0, "SENDMESSAGE")) {
+    case VYR_COMMAND_SENDMESSAGE:
         DoSendMessage();
         return VYR_CMD_DONE;
-    }
-    if (n == 1 && Is(t0, "DEBUGBREAK")) {
+    case VYR_COMMAND_DEBUGBREAK:
         BreakFlag = 1;
         return VYR_CMD_DONE;
-    }
-    if (n == 1 && Is(t0, "NEVERBREAK")) {
+    case VYR_COMMAND_NEVERBREAK:
         NeverBreakFlag = 1;
         return VYR_CMD_DONE;
-    }
-    if (n == 2 && Is(t0, "GOTO")) {
-        if (GotoLabel(Tokens.GetAt(1)) == OK)
+    case VYR_COMMAND_GOTO:
+        if (m_pCommand && m_pCommand->pJump) {
+            IfDepth = 0;  // as GotoLabel does
+            pCurrent = m_pCommand->pJump;
             return VYR_CMD_DONE;
-        ReportSyntaxError1("label '%s' not found", Tokens.GetAt(1));
+        }
+        if (GotoLabel(TokenAt(1)) == OK) {
+            if (m_pCommand)
+                m_pCommand->pJump = pCurrent;
+            return VYR_CMD_DONE;
+        }
+        ReportSyntaxError1("label '%s' not found", TokenAt(1));
         return VYR_CMD_ERROR;
-    }
-    if (n == 2 && Is(t0, "GOSUB")) {
+    case VYR_COMMAND_GOSUB:
         if (CallDepthExceeded())
             return VYR_CMD_ERROR;
-        if (GosubLabel(Tokens.GetAt(1), 0) == OK)
+        if (GosubLabel(TokenAt(1), 0) == OK)
             return VYR_CMD_DONE;
-        ReportSyntaxError1("label '%s' not found", Tokens.GetAt(1));
+        ReportSyntaxError1("label '%s' not found", TokenAt(1));
         return VYR_CMD_ERROR;
-    }
-    if (n == 2 && Is(t0, "VYR_ERROR")) {
-        VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_ERROR, "Script reports error: %s", Tokens.GetAt(1));
+    case VYR_COMMAND_ERROR:
+        VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_ERROR, "Script reports error: %s", TokenAt(1));
         return VYR_CMD_DONE;
-    }
-    if (n == 3 && Is(t0, "SET")) {
+    case VYR_COMMAND_SET:
         if (pVariableList)
-            pVariableList->SetVariable(Tokens.GetAt(1), Tokens.GetAt(2));
+            pVariableList->SetVariable(TokenAt(1), TokenAt(2));
         return VYR_CMD_DONE;
-    }
-    if (n == 3) {
-        const char* op = Tokens.GetAt(1);
-        if (Is(op, "=")) {
-            if (pVariableList)
-                pVariableList->SetVariable(t0, Tokens.GetAt(2));
-            return VYR_CMD_DONE;
-        }
-        if (Is(op, "+=") || Is(op, "-=") || Is(op, "*=") || Is(op, "/=")) {
-            DoArithmetic(t0, op[0], Tokens.GetAt(2));
-            return VYR_CMD_DONE;
-        }
-    }
-    if (n == 4 && Is(t0, "RANDOM")) {
+    case VYR_COMMAND_ASSIGN:
+        if (pVariableList)
+            pVariableList->SetVariable(TokenAt(0), TokenAt(2));
+        return VYR_CMD_DONE;
+    case VYR_COMMAND_ARITHMETIC:
+        DoArithmetic(TokenAt(1)[0]);
+        return VYR_CMD_DONE;
+    case VYR_COMMAND_RANDOM:
         DoRandom();
         return VYR_CMD_DONE;
-    }
-    if (n == 5 && Is(Tokens.GetAt(1), "=")) {
-        const char* op = Tokens.GetAt(3);
-        if (Is(op, "+") || Is(op, "-") || Is(op, "*") || Is(op, "/")) {
-            DoThreeOperand(op[0]);
-            return VYR_CMD_DONE;
-        }
+    case VYR_COMMAND_THREEOPERAND:
+        DoThreeOperand(TokenAt(3)[0]);
+        return VYR_CMD_DONE;
+    case VYR_COMMAND_OTHER:
+        break;
     }
     return VYR_CMD_UNKNOWN;
 }
@@ -554,16 +636,19 @@ int VyrScriptEngine::InterpretCommand()
 // --- comparisons -------------------------------------------------------------------------
 
 // 1 when the comparison holds; every error makes it false.
-int VyrScriptEngine::DoCmpVars(const char* a, const char* op, const char* b)
+int VyrScriptEngine::DoCmpVars(int ia, int iop, int ib)
 {
     if (!pVariableList)
         return 0;
+    const char* a = TokenAt(ia);
+    const char* op = TokenAt(iop);
+    const char* b = TokenAt(ib);
     int vb = 0, va = 0;
     if (b[0] == '"') {
         ReportSyntaxError("string comparison is not yet implemented");
         return 0;
     }
-    if (pVariableList->GetVariableInt(b, vb, 1) != OK) {
+    if (ReadOperand(ib, vb) != OK) {
         ReportSyntaxError1("right-hand value '%s' is not numeric", b);
         return 0;
     }
@@ -571,7 +656,7 @@ int VyrScriptEngine::DoCmpVars(const char* a, const char* op, const char* b)
         ReportSyntaxError("string comparison is not yet implemented");
         return 0;
     }
-    if (pVariableList->GetVariableInt(a, va, 1) != OK) {
+    if (ReadOperand(ia, va) != OK) {
         ReportSyntaxError1("left-hand value '%s' is not numeric", a);
         return 0;
     }
@@ -596,11 +681,11 @@ int VyrScriptEngine::DoCmpVars(const char* a, const char* op, const char* b)
 // 1 when the command succeeded (either branch taken), 0 on an error.
 int VyrScriptEngine::DoCmpVarArgs()
 {
-    const int k = (Tokens.GetCount() - 1) / 4;
-    int Value = DoCmpVars(Tokens.GetAt(1), Tokens.GetAt(2), Tokens.GetAt(3));
+    const int k = (TokenCount() - 1) / 4;
+    int Value = DoCmpVars(1, 2, 3);
     for (int i = 2; i <= k; i++) {
-        const char* pConn = Tokens.GetAt(4 * i - 4);
-        int Condition = DoCmpVars(Tokens.GetAt(4 * i - 3), Tokens.GetAt(4 * i - 2), Tokens.GetAt(4 * i - 1));
+        const char* pConn = TokenAt(4 * i - 4);
+        int Condition = DoCmpVars(4 * i - 3, 4 * i - 2, 4 * i - 1);
         if (Is(pConn, "AND") || Is(pConn, "&&")) {
             Value = Value && Condition;
         } else if (Is(pConn, "OR") || Is(pConn, "||")) {
@@ -639,24 +724,26 @@ static int Compute(int a, char op, int b, int& DivisionByZero)
     }
 }
 
-void VyrScriptEngine::DoArithmetic(const char* a, char op, const char* b)
+void VyrScriptEngine::DoArithmetic(char op)
 {
     if (!pVariableList)
         return;
+    const char* a = TokenAt(0);
+    const char* b = TokenAt(2);
     if (a[0] == '"' || b[0] == '"') {
         ReportSyntaxError("cannot operate on strings yet");
         return;
     }
     int va = 0, vb = 0;
-    if (ReadInt(a, va)) {
+    if (m_pCommand ? m_pCommand->Tokens[0].bInt : ReadInt(a, va)) {
         ReportSyntaxError("l-value must be a variable");
         return;
     }
-    if (pVariableList->GetVariableInt(b, vb, 1) != OK) {
+    if (ReadOperand(2, vb) != OK) {
         ReportSyntaxError1("invalid right-hand value '%s'", b);
         return;
     }
-    if (pVariableList->GetVariableInt(a, va, 1) != OK) {
+    if (ReadOperand(0, va) != OK) {
         ReportSyntaxError1("invalid left-hand value '%s'", a);
         return;
     }
@@ -664,17 +751,16 @@ void VyrScriptEngine::DoArithmetic(const char* a, char op, const char* b)
     int Result = Compute(va, op, vb, DivisionByZero);
     if (DivisionByZero)
         ReportSyntaxError("division by zero");
-    pVariableList->SetVariable(a, Result);
+    StoreInt(0, Result);
 }
 
 void VyrScriptEngine::DoThreeOperand(char op)
 {
-    int vb = GetTokenInt(2);
-    int vc = GetTokenInt(4);
+    int vb = ReadIntToken(2);
+    int vc = ReadIntToken(4);
     int DivisionByZero = 0;
     int Result = Compute(vb, op, vc, DivisionByZero);
-    if (pVariableList)
-        pVariableList->SetVariable(Tokens.GetAt(0), Result);
+    StoreInt(0, Result);
     if (DivisionByZero)
         ReportSyntaxError("division by zero");
 }
@@ -690,20 +776,20 @@ void VyrScriptEngine::DoRandom()
     uint32_t Offset = (r * Range) / 32767u;
     int Value = int(int32_t(uint32_t(Min) + Offset));
     if (pVariableList)
-        pVariableList->SetVariable(Tokens.GetAt(1), Value);
+        pVariableList->SetVariable(TokenAt(1), Value);
 }
 
 // --- jumps -------------------------------------------------------------------------------
 
 int VyrScriptEngine::DoMultiJump(int Gosub)
 {
-    const int n = Tokens.GetCount();
+    const int n = TokenCount();
     int Index = n >= 2 ? GetTokenInt(1) : 0;
     if (Index < 1 || Index > n - 2) {
         ReportSyntaxError("invalid number of arguments");
         return VYR_CMD_DONE;
     }
-    const char* pTarget = Tokens.GetAt(Index + 1);
+    const char* pTarget = TokenAt(Index + 1);
     if (Gosub) {
         if (CallDepthExceeded())
             return VYR_CMD_ERROR;
@@ -717,7 +803,7 @@ int VyrScriptEngine::DoMultiJump(int Gosub)
 
 int VyrScriptEngine::DoReturn()
 {
-    ReturnCode = Tokens.GetCount() >= 2 ? GetTokenInt(1) : 0;
+    ReturnCode = TokenCount() >= 2 ? GetTokenInt(1) : 0;
     CallFrame Frame;
     if (PopFrame(Frame) != OK) {
         ReportSyntaxError("pop with empty call-stack");
@@ -732,14 +818,14 @@ int VyrScriptEngine::DoReturn()
 
 void VyrScriptEngine::DoSendMessage()
 {
-    const int n = Tokens.GetCount();
+    const int n = TokenCount();
     if (n != 3 && n != 4) {
         ReportParameterError(4);
         return;
     }
     int Delay = n == 4 ? GetTokenInt(3) : 0;
     if (pMessageQueue)
-        pMessageQueue->QueueMessage(Tokens.GetAt(1), Tokens.GetAt(2), unsigned(Delay));
+        pMessageQueue->QueueMessage(TokenAt(1), TokenAt(2), unsigned(Delay));
 }
 
 void VyrScriptEngine::DoPrint()
@@ -760,8 +846,8 @@ void VyrScriptEngine::DoPrint()
             Line[Used++] = ' ';
         Line[Used] = 0;
     };
-    for (int i = 1; i < Tokens.GetCount(); i++) {
-        const char* pToken = Tokens.GetAt(i);
+    for (int i = 1; i < TokenCount(); i++) {
+        const char* pToken = TokenAt(i);
         int Value = 0;
         if (pToken[0] == '"') {
             Append(pToken, 1);

@@ -31,14 +31,61 @@ int IsNumberStart(char c)
     return (c >= '0' && c <= '9') || c == '-';
 }
 
-// strcmp of the first Len characters of Name (taken as a whole string) against Other.
+// strcmp of the first Len characters of Name (taken as a whole string) against Other, in one
+// pass: characters compare as unsigned, and the shorter of two equal beginnings comes first.
 int CompareName(const char* Name, size_t Len, const char* Other)
 {
-    size_t otherLen = strlen(Other);
-    int c = memcmp(Name, Other, Len < otherLen ? Len : otherLen);
-    if (c != 0)
-        return c;
-    return Len == otherLen ? 0 : (Len < otherLen ? -1 : 1);
+    for (size_t i = 0;; i++) {
+        const unsigned char a = i < Len ? static_cast<unsigned char>(Name[i]) : 0;
+        const unsigned char b = static_cast<unsigned char>(Other[i]);
+        if (a != b)
+            return a < b ? -1 : 1;
+        if (a == 0)
+            return 0;
+    }
+}
+
+// The shapes of all buckets are numbered from one counter (0 is never a shape).
+unsigned static_BucketGeneration = 0;
+unsigned NextGeneration()
+{
+    if (++static_BucketGeneration == 0)
+        static_BucketGeneration = 1;
+    return static_BucketGeneration;
+}
+
+// Decimal text of Value, as "%d" writes it, into pText (12 bytes); returns pText, and its
+// length through pLen when given. Two digits at a time from the right.
+const char* IntText(int Value, char* pText, size_t* pLen = 0)
+{
+    static const char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                 "8081828384858687888990919293949596979899";
+    char buffer[12];
+    char* const pEnd = buffer + sizeof(buffer);
+    char* p = pEnd;
+    uint32_t magnitude = Value < 0 ? 0u - uint32_t(Value) : uint32_t(Value);
+    while (magnitude >= 100) {
+        const uint32_t pair = magnitude % 100;
+        magnitude /= 100;
+        p -= 2;
+        memcpy(p, kPairs + 2 * pair, 2);
+    }
+    if (magnitude >= 10) {
+        p -= 2;
+        memcpy(p, kPairs + 2 * magnitude, 2);
+    } else {
+        *--p = char('0' + magnitude);
+    }
+    if (Value < 0)
+        *--p = '-';
+    const size_t len = size_t(pEnd - p);
+    for (size_t i = 0; i < len; i++)
+        pText[i] = p[i];
+    pText[len] = 0;
+    if (pLen)
+        *pLen = len;
+    return pText;
 }
 
 // The first '[' of an array reference "name[index]", or null.
@@ -90,7 +137,7 @@ int VyrReadInt(const char* pText, int& Value)
 
 // --- bucket ---------------------------------------------------------------------------------
 
-VyrVariableBucket::VyrVariableBucket() : pEntries(0), EntryCount(0), SlotCount(0)
+VyrVariableBucket::VyrVariableBucket() : pEntries(0), EntryCount(0), SlotCount(0), Generation(NextGeneration())
 {
 }
 
@@ -109,6 +156,7 @@ void VyrVariableBucket::Clear()
     pEntries = 0;
     EntryCount = 0;
     SlotCount = 0;
+    Generation = NextGeneration();
 }
 
 VyrVariableBucketEntry* VyrVariableBucket::GetVariable(const char* Name, int Insert)
@@ -179,6 +227,7 @@ VyrVariableBucketEntry* VyrVariableBucket::GetVariable(const char* Name, size_t 
                 (EntryCount - unsigned(current)) * sizeof(VyrVariableBucketEntry));
     }
     EntryCount++;
+    Generation = NextGeneration();
     VyrVariableBucketEntry* pEntry = &pEntries[current];
     pEntry->Name = pName;
     pEntry->Value = pValue;
@@ -528,9 +577,32 @@ enumOK VyrVariableList::InsertIntoArray(const char* Name, size_t NameLen, const 
 
 enumOK VyrVariableList::SetVariable(const char* Name, int Value)
 {
-    char text[16];
-    snprintf(text, sizeof(text), "%d", Value);
-    return InsertVariable(Name, text);
+    char text[12];
+    return InsertVariable(Name, IntText(Value, text));
+}
+
+VyrVariableBucketEntry* VyrVariableList::LookUpEntry(const char* Name, VyrVariableRef& Ref)
+{
+    VyrVariableBucketEntry* pEntry = GetVariableEntry(Name, 1);
+    if (!pEntry)
+        return 0;
+    size_t len = strlen(Name);
+    VyrVariableBucket* pFound = &m_pBuckets[(len ? static_cast<unsigned char>(Name[0]) : 0u) % VARLIST_BUCKET_COUNT];
+    Ref.pBucket = pFound;
+    Ref.Generation = pFound->Generation;
+    Ref.Index = unsigned(pEntry - pFound->pEntries);
+    return pEntry;
+}
+
+enumOK VyrVariableList::SetEntryInt(VyrVariableBucketEntry* pEntry, int Value)
+{
+    char text[12];
+    size_t len = 0;
+    IntText(Value, text, &len);
+    if (len > pEntry->ValueLen)
+        return StoreValue(pEntry, text);
+    memcpy(pEntry->Value, text, len + 1);
+    return OK;
 }
 
 int VyrVariableList::IsAssignableName(const char* Name)

@@ -9,6 +9,7 @@
 
 #include "vyrcore/vyrobj/vyrdefs.h"
 
+#include <stdint.h>
 #include <stdio.h>
 
 class VyrScriptEngine;
@@ -36,6 +37,15 @@ struct VyrVariableBucketEntry {
 // Reads an integer the way C's "%d" does (leading white space, optional sign, decimal digits,
 // the rest ignored), clamped to the 32-bit range. 1 when a number was read.
 VYR_EXPORT int VyrReadInt(const char* pText, int& Value);
+
+// A remembered look-up of one variable name. The script engine keeps one beside each name of a
+// prepared command, so the name is searched again only when its bucket changed shape (an entry
+// was inserted or the bucket cleared) since the look-up.
+struct VyrVariableRef {
+    const void* pBucket = nullptr;  // the bucket searched, null before the first look-up
+    unsigned Generation = 0;        // that bucket's shape at the time
+    unsigned Index = 0;             // the entry's position in it
+};
 
 class VYR_EXPORT VyrVariableBucket {
 public:
@@ -65,6 +75,9 @@ public:
     VyrVariableBucketEntry* pEntries;  // null until the first insertion
     unsigned EntryCount;
     unsigned SlotCount;
+    // Changes with every insertion and clearing (taken from one counter of the process, so no
+    // two shapes of any two buckets share a value); VyrVariableRef compares it.
+    unsigned Generation;
 };
 
 class VYR_EXPORT VyrVariableList {
@@ -98,6 +111,25 @@ public:
     enumOK SetVariableString(const char* Name, const char* Value);
     // Stored value of Name, created empty when missing.
     char* Search(const char* Name);
+
+    // The entry of a plain variable name (no literal, no array element), created empty when
+    // missing, as the script engine reads and writes it; Ref makes the next call with the same
+    // name skip the search while the bucket keeps its shape. Null only without memory.
+    VyrVariableBucketEntry* GetVariableEntry(const char* Name, VyrVariableRef& Ref)
+    {
+        // The remembered bucket must be one of this list's (a reference may come from a
+        // look-up in another list) and still have the shape it had.
+        const uintptr_t At = reinterpret_cast<uintptr_t>(Ref.pBucket);
+        const uintptr_t First = reinterpret_cast<uintptr_t>(m_pBuckets);
+        if (At >= First && At < First + m_BucketCount * sizeof(VyrVariableBucket)) {
+            const VyrVariableBucket* pBucket = static_cast<const VyrVariableBucket*>(Ref.pBucket);
+            if (pBucket->Generation == Ref.Generation && Ref.Index < pBucket->EntryCount)
+                return &pBucket->pEntries[Ref.Index];
+        }
+        return LookUpEntry(Name, Ref);
+    }
+    // Stores an integer into an entry as its decimal text (what SetVariable(Name, int) stores).
+    enumOK SetEntryInt(VyrVariableBucketEntry* pEntry, int Value);
 
     // Bucket Index, or null when Index is not below the bucket count.
     VyrVariableBucket* GetBucket(unsigned Index) {
@@ -135,6 +167,7 @@ public:
     void Dump();
 
 private:
+    VyrVariableBucketEntry* LookUpEntry(const char* Name, VyrVariableRef& Ref);
     char* GetReturnBuffer();
     // Copies Len characters of pText into a return buffer, cut to the buffer size.
     const char* CopyToReturnBuffer(const char* pText, size_t Len);
