@@ -614,4 +614,11 @@ TEST(ScriptPrepared, RememberedVariablesFollowTheList)
     EXPECT_EQ(owner.Run("A"), 104);
     int x = 0;
     EXPECT_EQ(other.GetVariableInt("x", x, 0), NOT_OK);  // nothing was written into the old buckets
+    // Values written by other ways than the engine's are read from their new text.
+    for (const char* text : {"41", "1234567", "123456789", "-5", " 8", "12abc"}) {
+        owner.Vars.SetVariableString("x", text);
+        int expected = 0;
+        VyrScriptEngine::ReadInt(text, expected);
+        EXPECT_EQ(owner.Run("A"), expected + 2) << text;
+    }
 }

@@ -135,6 +135,22 @@ TEST_F(VarList, IntegersReadLikePercentD)
     }
 }
 
+// Numbers are stored as "%d" writes them, whichever way they are stored.
+TEST_F(VarList, IntegersStoredLikePercentD)
+{
+    VyrVariableRef ref;
+    VyrVariableBucketEntry* pEntry = m_List.GetVariableEntry("e", ref);
+    ASSERT_NE(pEntry, nullptr);
+    for (int v : {0, 7, -7, 9, 10, 99, 100, -100, 12345, 999999999, 1000000000, 2147483647, -2147483647 - 1}) {
+        char expected[16];
+        snprintf(expected, sizeof(expected), "%d", v);
+        m_List.SetVariable("n", v);
+        EXPECT_EQ(Stored("n"), expected);
+        m_List.SetEntryInt(pEntry, v);
+        EXPECT_STREQ(m_List.GetVariableEntry("e", ref)->Value, expected);
+    }
+}
+
 TEST_F(VarList, AssignmentRules)
 {
     m_List.SetVariableString("*p", "\"hi\"");

@@ -66,29 +66,31 @@ VyrResourceBucket::~VyrResourceBucket()
 }
 
 namespace {
-inline unsigned IndexSlot(unsigned ID, unsigned Mask) { return (ID * 0x9E3779B1u >> 7) & Mask; }
+inline unsigned HashSlot(unsigned ID, unsigned Mask) { return (ID * 0x9E3779B1u >> 7) & Mask; }
 }  // namespace
 
 void VyrResourceBucket::RebuildIndex() const
 {
     m_bIndexStale = 0;
-    unsigned Size = 8;
-    while (Size < 2 * m_EntryCount)
+    // At most a quarter full, so a probe seldom meets another ID first.
+    unsigned Size = 16;
+    while (Size < 4 * m_EntryCount)
         Size *= 2;
     if (Size != m_IndexSize) {
         free(m_pIndex);
-        m_pIndex = static_cast<unsigned*>(malloc(Size * sizeof(unsigned)));
+        m_pIndex = static_cast<IndexSlot*>(malloc(Size * sizeof(IndexSlot)));
         m_IndexSize = m_pIndex ? Size : 0;
         if (!m_pIndex)
             return;  // the binary search serves alone
     }
-    memset(m_pIndex, 0, Size * sizeof(unsigned));
+    memset(m_pIndex, 0, Size * sizeof(IndexSlot));
     const unsigned Mask = Size - 1;
     for (unsigned i = 0; i < m_EntryCount; i++) {
-        unsigned Slot = IndexSlot(m_pEntries[i].ID, Mask);
-        while (m_pIndex[Slot])
+        unsigned Slot = HashSlot(m_pEntries[i].ID, Mask);
+        while (m_pIndex[Slot].Position)
             Slot = (Slot + 1) & Mask;
-        m_pIndex[Slot] = i + 1;
+        m_pIndex[Slot].ID = m_pEntries[i].ID;
+        m_pIndex[Slot].Position = i + 1;
     }
 }
 
@@ -100,10 +102,9 @@ int VyrResourceBucket::Search(unsigned ID, int& Mid) const
         RebuildIndex();
     if (m_pIndex) {
         const unsigned Mask = m_IndexSize - 1;
-        for (unsigned Slot = IndexSlot(ID, Mask); m_pIndex[Slot]; Slot = (Slot + 1) & Mask) {
-            const unsigned Position = m_pIndex[Slot] - 1;
-            if (m_pEntries[Position].ID == ID) {
-                Mid = int(Position);
+        for (unsigned Slot = HashSlot(ID, Mask); m_pIndex[Slot].Position; Slot = (Slot + 1) & Mask) {
+            if (m_pIndex[Slot].ID == ID) {
+                Mid = int(m_pIndex[Slot].Position - 1);
                 return 1;
             }
         }
@@ -206,11 +207,11 @@ void* VyrResourceBucket::GetResource(unsigned ID, unsigned CacheTime, unsigned* 
     // (new, unloaded, failed or handed-over entries) takes the full path.
     if (m_pIndex && !m_bIndexStale && CacheTime != VYR_CACHETIME_DETACH) {
         const unsigned Mask = m_IndexSize - 1;
-        for (unsigned Slot = IndexSlot(ID, Mask); m_pIndex[Slot]; Slot = (Slot + 1) & Mask) {
-            const unsigned Position = m_pIndex[Slot] - 1;
-            VyrResourceEntry& Entry = m_pEntries[Position];
-            if (Entry.ID != ID)
+        for (unsigned Slot = HashSlot(ID, Mask); m_pIndex[Slot].Position; Slot = (Slot + 1) & Mask) {
+            if (m_pIndex[Slot].ID != ID)
                 continue;
+            const unsigned Position = m_pIndex[Slot].Position - 1;
+            VyrResourceEntry& Entry = m_pEntries[Position];
             if (!Entry.pData)
                 break;
             VYR_TRACE(0, "=> value found at %d.\n", int(Position));

@@ -84,10 +84,14 @@ private:
     unsigned m_EntryCount;
     unsigned m_SlotCount;
     unsigned m_CacheSize;
-    // Beside the sorted array, an open-addressed table from ID to position + 1 (0 = empty)
-    // finds the entry of a request in constant time. It is rebuilt at the first search after
-    // the array changed shape (an entry inserted or removed).
-    mutable unsigned* m_pIndex;
+    // Beside the sorted array, an open-addressed table of (ID, position + 1) pairs (position 0 =
+    // empty slot) finds the entry of a request in constant time. It is rebuilt at the first
+    // search after the array changed shape (an entry inserted or removed).
+    struct IndexSlot {
+        unsigned ID;
+        unsigned Position;
+    };
+    mutable IndexSlot* m_pIndex;
     mutable unsigned m_IndexSize;
     mutable int m_bIndexStale;
 };

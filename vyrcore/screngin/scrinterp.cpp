@@ -341,25 +341,6 @@ int VyrScriptEngine::TokenCount() const
     return m_pCommand ? int(m_pCommand->Texts.size()) : Tokens.GetCount();
 }
 
-// A stored value read as GetVariableInt reads it, for values that are not string constants:
-// up to nine digits after an optional '-' directly, anything else through ReadInt. 0 for a
-// string constant or a value that is no number.
-static int ReadStoredInt(const char* p, int& Value)
-{
-    const char* q = p + (*p == '-');
-    if (*q >= '0' && *q <= '9') {
-        int v = 0;
-        int n = 0;
-        for (; n < 9 && q[n] >= '0' && q[n] <= '9'; n++)
-            v = v * 10 + (q[n] - '0');
-        if (q[n] < '0' || q[n] > '9') {
-            Value = *p == '-' ? -v : v;
-            return 1;
-        }
-    }
-    return *p != '"' && VyrScriptEngine::ReadInt(p, Value);
-}
-
 enumOK VyrScriptEngine::ReadOperand(int i, int& Value)
 {
     if (m_pCommand) {
@@ -371,12 +352,8 @@ enumOK VyrScriptEngine::ReadOperand(int i, int& Value)
         if (t.bPlainName) {
             // As the list reads a variable: empty is 0, a number is itself; a string constant
             // or anything else takes the full way below (which reports it).
-            const VyrVariableBucketEntry* pEntry = pVariableList->GetVariableEntry(m_pCommand->Texts[size_t(i)], t.Ref);
-            if (pEntry && pEntry->Value[0] == 0) {
-                Value = 0;
-                return OK;
-            }
-            if (pEntry && ReadStoredInt(pEntry->Value, Value))
+            VyrVariableBucketEntry* pEntry = pVariableList->GetVariableEntry(m_pCommand->Texts[size_t(i)], t.Ref);
+            if (pEntry && VyrReadEntryInt(pEntry, Value))
                 return OK;
         }
     }

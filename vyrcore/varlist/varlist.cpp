@@ -55,34 +55,36 @@ unsigned NextGeneration()
 }
 
 // Decimal text of Value, as "%d" writes it, into pText (12 bytes); returns pText, and its
-// length through pLen when given. Two digits at a time from the right.
+// length through pLen when given. The digits are counted first, then written from the right,
+// two at a time.
 const char* IntText(int Value, char* pText, size_t* pLen = 0)
 {
     static const char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                  "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                  "8081828384858687888990919293949596979899";
-    char buffer[12];
-    char* const pEnd = buffer + sizeof(buffer);
-    char* p = pEnd;
     uint32_t magnitude = Value < 0 ? 0u - uint32_t(Value) : uint32_t(Value);
+    size_t digits = 1;
+    for (uint32_t limit = 10; digits < 10 && magnitude >= limit; limit *= 10)
+        digits++;
+    const size_t len = digits + (Value < 0 ? 1 : 0);
+    char* p = pText + len;
+    *p = 0;
     while (magnitude >= 100) {
         const uint32_t pair = magnitude % 100;
         magnitude /= 100;
         p -= 2;
-        memcpy(p, kPairs + 2 * pair, 2);
+        p[0] = kPairs[2 * pair];
+        p[1] = kPairs[2 * pair + 1];
     }
     if (magnitude >= 10) {
         p -= 2;
-        memcpy(p, kPairs + 2 * magnitude, 2);
+        p[0] = kPairs[2 * magnitude];
+        p[1] = kPairs[2 * magnitude + 1];
     } else {
         *--p = char('0' + magnitude);
     }
     if (Value < 0)
         *--p = '-';
-    const size_t len = size_t(pEnd - p);
-    for (size_t i = 0; i < len; i++)
-        pText[i] = p[i];
-    pText[len] = 0;
     if (pLen)
         *pLen = len;
     return pText;
@@ -232,6 +234,8 @@ VyrVariableBucketEntry* VyrVariableBucket::GetVariable(const char* Name, size_t 
     pEntry->Name = pName;
     pEntry->Value = pValue;
     pEntry->ValueLen = VARLIST_INITIAL_VALUELEN;
+    pEntry->IntValue = 0;
+    pEntry->IntText = 0;
     return pEntry;
 }
 
@@ -602,6 +606,10 @@ enumOK VyrVariableList::SetEntryInt(VyrVariableBucketEntry* pEntry, int Value)
     if (len > pEntry->ValueLen)
         return StoreValue(pEntry, text);
     memcpy(pEntry->Value, text, len + 1);
+    if (len < 8) {
+        memcpy(&pEntry->IntText, pEntry->Value, 8);
+        pEntry->IntValue = Value;
+    }
     return OK;
 }
 

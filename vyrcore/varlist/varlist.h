@@ -11,6 +11,7 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 class VyrScriptEngine;
 
@@ -31,12 +32,46 @@ struct VyrVariableBucketEntry {
     char* Name;         // owned, NUL-terminated
     char* Value;        // owned, NUL-terminated; never null while the entry exists
     unsigned ValueLen;  // capacity of Value in characters, terminator not counted
+    // The integer a short value reads as, kept beside the text: IntValue holds while the first
+    // 8 bytes of Value are still IntText (a text of 1 to 7 characters with its terminator).
+    // The text stays the value; this only spares reading it again (VyrReadEntryInt).
+    int IntValue;
+    uint64_t IntText;   // 0: nothing kept
 };
+
+// The integer value of an entry's text as GetVariableInt reads a variable (empty is 0, a string
+// constant or a text that is no number gives 0 as the result); kept beside the text for texts
+// of up to 7 characters. Value capacities never fall below 16 characters, so 8 bytes are there
+// to compare.
+inline int VyrReadEntryInt(VyrVariableBucketEntry* pEntry, int& Value);
 
 // One bucket: entries 0..EntryCount-1 sorted strictly ascending by strcmp of their names.
 // Reads an integer the way C's "%d" does (leading white space, optional sign, decimal digits,
 // the rest ignored), clamped to the 32-bit range. 1 when a number was read.
 VYR_EXPORT int VyrReadInt(const char* pText, int& Value);
+
+inline int VyrReadEntryInt(VyrVariableBucketEntry* pEntry, int& Value)
+{
+    uint64_t now;
+    memcpy(&now, pEntry->Value, 8);
+    if (pEntry->IntText != 0 && now == pEntry->IntText) {
+        Value = pEntry->IntValue;
+        return 1;
+    }
+    const char* p = pEntry->Value;
+    if (p[0] == 0) {
+        Value = 0;
+        return 1;
+    }
+    if (p[0] == '"' || !VyrReadInt(p, Value))
+        return 0;
+    // Kept when the text and its terminator fit the 8 bytes compared.
+    if (memchr(&now, 0, 8)) {
+        pEntry->IntValue = Value;
+        pEntry->IntText = now;
+    }
+    return 1;
+}
 
 // A remembered look-up of one variable name. The script engine keeps one beside each name of a
 // prepared command, so the name is searched again only when its bucket changed shape (an entry
