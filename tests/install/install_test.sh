@@ -71,4 +71,15 @@ for prog in "$WORK/mygame-build/mygame" "$WORK/mygame-pc"; do
   grep -q "host world ends after" errors.log || { cat errors.log; fail "$prog did not end the world"; }
   grep -q "invalid keyword" errors.log && { cat errors.log; fail "$prog did not know its own command"; }
 done
+# The installed game host plays the example game: the display plug-in and the overlay
+# rendering engine come from the prefix, and the title screen is drawn as in the build.
+mkdir -p "$WORK/firefly" && cd "$WORK/firefly"
+printf 'LOGGINGPATH=%s\nGamePath=%s\nNoSound=On\nDEBUGLEVEL=1\n' "$WORK/firefly" "$WORK/firefly" >firefly.ini
+SDL_VIDEODRIVER=dummy timeout 60 "$PREFIX/bin/vyrrun" --step-ms 20 --cycles 30 --screenshot "30:$WORK/firefly/title.bmp" \
+    -- "$WORK/firefly/firefly.ini" "$BUILD/examples/firefly/game.wad" >out.txt 2>&1 || { cat out.txt; fail "installed vyrrun"; }
+grep -q "display class 'VyrDisplayWinDIB256' (vyrwindisp.dll)" debug.log || { cat out.txt; fail "no window display"; }
+grep "trying '.*libvyrwindisp.so'" debug.log | tail -n 1 | grep -q "'$PREFIX/" ||
+  { grep trying debug.log; fail "the display plug-in was not taken from the prefix"; }
+"$PREFIX/bin/vyrasset" compare "$SRC/examples/firefly/reference/title.png" title.bmp ||
+  fail "the installed engine draws the title screen otherwise"
 echo "installed package: headers, libraries, plug-ins, tools, CMake package and pkg-config work"
