@@ -24,8 +24,9 @@ grep '^vyrrun: [0-9]* cycle' "$RUN.log" | sed 's/^/   /' || true
 
 echo
 echo "== what the game's scripts printed (from $RUN/logs/errors.log)"
-grep -o 'VyrScriptPrintToLog() - .*' "$RUN/logs/errors.log" | sed 's/^VyrScriptPrintToLog() - /   /; s/"//g' ||
-  echo "   (nothing)"
+# PRINT lines are the notices whose text is the script's own (the engine's name a source file).
+prints=$(sed -n '/] Notice: (Editor) /{/\.cpp([0-9]*) : /d;s/^.*] Notice: (Editor) /   /;s/"//g;p;}' "$RUN/logs/errors.log" 2>/dev/null) || true
+echo "${prints:-   (nothing)}"
 
 echo
 echo "== the save game it wrote ($RUN/saves)"

@@ -14,10 +14,11 @@
 
 namespace {
 
-// Runs vyrrun with the arguments (a shell word list); returns the exit status, stdout in out.
-int RunVyrrun(const std::string& args, std::string& out)
+// Runs vyrrun with the arguments (a shell word list); returns the exit status, stdout (and
+// with bStderr standard error too) in out.
+int RunVyrrun(const std::string& args, std::string& out, bool bStderr = false)
 {
-    std::string command = std::string(VYRRUN_PATH) + " " + args + " 2>/dev/null";
+    std::string command = std::string(VYRRUN_PATH) + " " + args + (bStderr ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;
@@ -102,7 +103,13 @@ TEST(Vyrrun, PlaysAnArchiveWithEventsAndRunsAKernelScriptFile)
     }
     // A folder is no events file (it would read as an empty one).
     EXPECT_EQ(RunVyrrun("--events " + dir.Path() + " -- " + ini + " " + wad, out), 2) << out;
-    EXPECT_EQ(RunVyrrun("--script " + dir.File("missing.scr") + " -- " + ini, out), 2);
+    // A script that cannot be used is refused with the reason.
+    EXPECT_EQ(RunVyrrun("--script " + dir.File("missing.scr") + " -- " + ini, out, true), 2);
+    EXPECT_NE(out.find("vyrrun: cannot open script '" + dir.File("missing.scr") + "': No such file or directory"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(RunVyrrun("--script " + dir.Path() + " -- " + ini, out, true), 2);
+    EXPECT_NE(out.find("vyrrun: cannot read script '" + dir.Path() + "': Is a directory"), std::string::npos) << out;
     EXPECT_EQ(RunVyrrun("--events", out), 2);
 }
 

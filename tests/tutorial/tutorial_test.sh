@@ -13,7 +13,8 @@ cd "$WORK"
 "$BIN/vyrrun" --step-ms 20 --cycles 300 --events "$SRC/examples/tutorial/events.txt" \
     --screenshot 12:popped.bmp -- pop.wad >run.txt 2>&1 || { cat run.txt; fail "the headless round"; }
 grep -q "the engine raised its exit flag" run.txt || { cat run.txt; fail "QUIT did not end the game"; }
-prints=$(grep -o 'VyrScriptPrintToLog() - .*' errors.log | sed 's/^VyrScriptPrintToLog() - //')
+# PRINT lines are the notices whose text is the script's own (the engine's name a source file).
+prints=$(sed -n '/] Notice: (Editor) /{/\.cpp([0-9]*) : /d;s/^.*] Notice: (Editor) //p;}' errors.log)
 expected='"Pop begins" 
 "popped" 1
 "popped" 2

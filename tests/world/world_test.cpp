@@ -549,15 +549,16 @@ TEST_F(WorldTest, ASaveWhoseFileNameDoesNotFitFailsInsteadOfUsingTheOldName)
 }
 
 // A script error of the world's script reaches the error log as a warning that names the
-// script resource, the line and the label; PRINT output stays a notice. A failed assertion is
-// in the log too (here the one a deep GOSUB chain raises).
+// script resource, the line and the label; PRINT output stays a notice of the script's own text,
+// in the error log and in the world's protocol. A failed assertion is in the log too (here the
+// one a deep GOSUB chain raises).
 TEST_F(WorldTest, ScriptErrorsAndAssertionsInTheErrorLogNameTheirPlace)
 {
     const char* pScript = "BEGIN Game;\r\nONSTARTUP:\r\n  PRINT \"started\";\r\n  FROBNICATE 1;\r\n  RETURN;\r\n"
                           "DEEP:\r\n  depth += 1;\r\n  IF depth < 20 THEN\r\n    GOSUB DEEP;\r\n  IFEND\r\n"
                           "  RETURN 1;\r\nEND;";
     std::string wad = Wad("game.wad", {{100, pScript}}, 100);
-    VyrKernel* pKernel = Start("", {wad});
+    VyrKernel* pKernel = Start("VyrWorldLogging=on", {wad});
     ASSERT_NE(pKernel, nullptr);
     VyrWorld* pWorld = pKernel->GetWorldList();
     ASSERT_NE(pWorld, nullptr) << m_Hook.All();
@@ -568,9 +569,8 @@ TEST_F(WorldTest, ScriptErrorsAndAssertionsInTheErrorLogNameTheirPlace)
                        "ONSTARTUP)\n"),
               std::string::npos)
         << log;
-    const size_t print = log.find("\"started\"");
-    ASSERT_NE(print, std::string::npos) << log;
-    EXPECT_NE(log.rfind("] Notice: (Editor) ", print), std::string::npos) << log;
+    EXPECT_NE(log.find("] Notice: (Editor) \"started\" \n"), std::string::npos) << log;
+    EXPECT_NE(ReadFileText(m_Dir.File("World.log")).find(" PRINT \"started\" \n"), std::string::npos);
     EXPECT_NE(log.find("] Assertion: (Programmer) Assertion failed: CallStackDepth<16"), std::string::npos) << log;
 }
 

@@ -1,7 +1,7 @@
 // vyrrun.cpp -- the game host. It hands its command line to the engine (VyrStartup, console
 // form), runs the play loop, shuts the engine down and tells where the logs were written.
 // Options of its own come before "--"; everything after "--" goes to the engine unchanged:
-//   vyrrun [--cycles N] [--ms N] [--script FILE] [--events FILE] [--screenshot CYCLE:FILE]...
+//   vyrrun [--cycles N] [--ms N] [--step-ms N] [--script FILE] [--events FILE] [--screenshot CYCLE:FILE]...
 //          [--plugin FILE]... [--break SCRIPT:LINE] [--watch NAME] [--architecture] [--help]
 //          [--] [engine arguments...]
 // The host's kernel script creates one world, so "vyrrun game.wad" runs the game in the
@@ -140,9 +140,10 @@ bool ReadText(const char* pPath, std::string& text, std::string& error)
     while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
         text.append(buffer, n);
     bool bad = ferror(f) != 0;
+    int saved = errno;  // a folder opens like a file and fails its first read: "Is a directory"
     fclose(f);
     if (bad) {
-        error = std::string("cannot read script '") + pPath + "'";
+        error = std::string("cannot read script '") + pPath + "': " + strerror(saved ? saved : EIO);
         return false;
     }
     if (text.find('\0') != std::string::npos) {

@@ -155,11 +155,18 @@ enumOK VyrScriptEngine::SetMessageQueue(VyrScriptMessageQueue* pMSQ, int Own)
 
 // --- small helpers -----------------------------------------------------------------------
 
+// The line is the script's own text: a notice of the error log that names no function of the
+// engine, and a protocol line whose function column reads PRINT.
 void VyrScriptPrintToLog(const char* pText, void* pOwner)
 {
-    VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_NOTICE, "%s", pText ? pText : "");
-    if (pOwner)
-        VYR_PROTOCOL(static_cast<VyrObject*>(pOwner), "%s\n", pText ? pText : "");
+    if (!pText)
+        pText = "";
+    if (VyrReportText(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_NOTICE, pText))
+        VyrPlatformDebugBreak();
+    if (pOwner) {
+        char line[1024];
+        static_cast<VyrObject*>(pOwner)->Log(VyrFormatProtocol(line, int(sizeof(line)), "PRINT", "%s\n", pText));
+    }
 }
 
 int VyrScriptEngine::ReadInt(const char* pText, int& Value) { return VyrReadInt(pText, Value); }
@@ -584,9 +591,14 @@ int VyrScriptEngine::InterpretCommand()
             return VYR_CMD_DONE;
         ReportSyntaxError1("label '%s' not found", TokenAt(1));
         return VYR_CMD_ERROR;
-    case VYR_COMMAND_ERROR:
-        VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_ERROR, "Script reports error: %s", TokenAt(1));
+    case VYR_COMMAND_ERROR: {
+        // The script's own words, without a function of the engine in front of them.
+        char Report[VYR_SCRIPT_MESSAGE_LEN + 32];
+        snprintf(Report, sizeof(Report), "Script reports error: %s", TokenAt(1));
+        if (VyrReportText(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_ERROR, Report))
+            VyrPlatformDebugBreak();
         return VYR_CMD_DONE;
+    }
     case VYR_COMMAND_SET:
         if (pVariableList)
             pVariableList->SetVariable(TokenAt(1), TokenAt(2));

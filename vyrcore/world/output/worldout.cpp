@@ -38,11 +38,14 @@ enumOK VyrWorld::InterpretOutputCommand(VyrScriptEngine* pEngine, const char* pC
         // A temporary motor loads and checks the table and requests what it names, the
         // bitmaps included. Its lock ends with it, which unloads the table, so the table is
         // then asked for with the preload time too. Loading is never deferred here: the
-        // ASYNC form does the same.
+        // ASYNC form does the same. (SetFrameTableID's second argument is the start time of
+        // the motor's first state, which a motor that ends at once never uses; the cache
+        // time, the third, is the preload time in both forms.)
         int loaded = 0;
         {
             VyrFrameTableMotor motor(m_pResourceManager);
-            motor.SetFrameTableID(id, Is(pCommand, "PRELOADFTBL") ? VYR_WORLD_PRELOADTIME : 3u, VYR_WORLD_PRELOADTIME);
+            const unsigned startTime = Is(pCommand, "PRELOADFTBL") ? VYR_WORLD_PRELOADTIME : 3u;
+            motor.SetFrameTableID(id, startTime, VYR_WORLD_PRELOADTIME);
             if (motor.GetTable()) {
                 motor.PreloadResources(VYR_WORLD_PRELOADTIME, 1);
                 loaded = 1;
