@@ -21,7 +21,7 @@ const char* const VyrRendererDebugPageName[] = {
     "Debug: Palette",       "Debug: System",   "Debug: SoundManager",   "Debug: User defined 1",
     "Debug: User defined 2", "Debug: User defined 3", nullptr};
 
-VyrRenderingEngine::VyrRenderingEngine() : m_pPrev(nullptr), m_pNext(nullptr), m_pView(nullptr), m_DebugPage(0) {}
+VyrRenderingEngine::VyrRenderingEngine() : m_pView(nullptr), m_DebugPage(0) {}
 
 VyrRenderingEngine::~VyrRenderingEngine()
 {
@@ -146,63 +146,3 @@ enumOK VyrRenderingEngine::BlitListUnprepare(VyrWorld* pWorld, VyrDisplay* pDisp
     return OK;
 }
 
-// --- chain links -----------------------------------------------------------------------------
-
-void VyrRenderingEngine::InsertBefore(VyrRenderingEngine* pOther)
-{
-    if (!pOther)
-        return;
-    m_pNext = pOther;
-    m_pPrev = pOther->m_pPrev;
-    if (m_pPrev)
-        m_pPrev->m_pNext = this;
-    pOther->m_pPrev = this;
-}
-
-void VyrRenderingEngine::InsertAfter(VyrRenderingEngine* pOther)
-{
-    if (!pOther)
-        return;
-    m_pPrev = pOther;
-    m_pNext = pOther->m_pNext;
-    if (m_pNext)
-        m_pNext->m_pPrev = this;
-    pOther->m_pNext = this;
-}
-
-void VyrRenderingEngine::InsertAtHead(VyrRenderingEngine*& pHead)
-{
-    m_pPrev = nullptr;
-    m_pNext = pHead;
-    if (pHead)
-        pHead->m_pPrev = this;
-    pHead = this;
-}
-
-void VyrRenderingEngine::InsertAtTail(VyrRenderingEngine*& pHead)
-{
-    if (!pHead) {
-        InsertAtHead(pHead);
-        return;
-    }
-    VyrRenderingEngine* pLast = pHead;
-    while (pLast->m_pNext)
-        pLast = pLast->m_pNext;
-    InsertAfter(pLast);
-}
-
-void VyrRenderingEngine::Remove()
-{
-    if (m_pPrev)
-        m_pPrev->m_pNext = m_pNext;
-    if (m_pNext)
-        m_pNext->m_pPrev = m_pPrev;
-    Unlink();
-}
-
-void VyrRenderingEngine::RemoveFrom(VyrRenderingEngine*& pHead)
-{
-    if (pHead == this)
-        pHead = m_pNext;
-    Remove();
-}

@@ -9,6 +9,7 @@
 #define VYR_RENDERER_H
 
 #include "vyrcore/display/event.h"
+#include "vyrcore/utils/chain.h"
 #include "vyrcore/vyrobj/vyrobj.h"
 
 class VyrView;
@@ -21,7 +22,7 @@ class VyrDisplay;
 // Names of the debug pages in page order, ended by a null pointer.
 extern VYR_EXPORT const char* const VyrRendererDebugPageName[];
 
-class VYR_EXPORT VyrRenderingEngine : public VyrObject {
+class VYR_EXPORT VyrRenderingEngine : public VyrObject, public VyrChainLinks<VyrRenderingEngine> {
     VYR_DECLARE_CLASS(VyrRenderingEngine)
 public:
     VyrRenderingEngine();
@@ -45,19 +46,6 @@ public:
     // D key's release turns the debug page; nothing is consumed by the base.
     virtual enumOK InputFilter(VyrInteractionEvent* pEvent);
 
-    // Chain links.
-    VyrRenderingEngine* GetNext() const { return m_pNext; }
-    VyrRenderingEngine* GetPrev() const { return m_pPrev; }
-    void Unlink() { m_pNext = m_pPrev = nullptr; }
-    void InsertBefore(VyrRenderingEngine* pOther);
-    void InsertAfter(VyrRenderingEngine* pOther);
-    void InsertAtHead(VyrRenderingEngine*& pHead);
-    void InsertAtTail(VyrRenderingEngine*& pHead);
-    // Splices the neighbours together, then unlinks.
-    void Remove();
-    // As Remove, also moving a head pointer that points at this engine.
-    void RemoveFrom(VyrRenderingEngine*& pHead);
-
     void SetView(VyrView* pView) { m_pView = pView; }
     VyrView* GetView() const { return m_pView; }
     int GetDebugPage() const { return m_DebugPage; }
@@ -73,8 +61,6 @@ protected:
     // Update, on the head after all rendered: contracts the display's blit list.
     virtual enumOK BlitListUnprepare(VyrWorld* pWorld, VyrDisplay* pDisplay);
 
-    VyrRenderingEngine* m_pPrev;
-    VyrRenderingEngine* m_pNext;
     VyrView* m_pView;
     int m_DebugPage;
 };

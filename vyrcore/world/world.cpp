@@ -47,7 +47,7 @@ VyrWorld::VyrWorld()
       MouseEnabled(1), KeyboardEnabled(1), AudioEnabled(1), MusicEnabled(1), VideoEnabled(1), ViewOpenEnabled(1),
       m_PreferredOverlayID(0), m_pResourceManager(nullptr), m_pDiskArchive(nullptr), m_pSubjectiveTimer(nullptr),
       PendingDisplayType(nullptr), PreferredRendererType(nullptr), PaletteID(0), CursorID(0), FontID(0),
-      m_pInstanceInfo(nullptr), m_bSerializeFailed(0), m_bSerializing(0), m_pNext(nullptr), m_pPrev(nullptr)
+      m_pInstanceInfo(nullptr), m_bSerializeFailed(0), m_bSerializing(0)
 {
     static_assert(sizeof(m_PendingNickname) == VYR_LOADSTORE_NICKNAME_LEN, "a slot's nickname");
     m_PendingNickname[0] = 0;
@@ -735,63 +735,10 @@ enumOK VyrWorld::InterpretCommand(VyrScriptEngine* pEngine)
 
 // --- world list ----------------------------------------------------------------------------
 
-void VyrWorld::InsertAtHead(VyrWorld*& pHead)
-{
-    m_pPrev = nullptr;
-    m_pNext = pHead;
-    if (pHead)
-        pHead->m_pPrev = this;
-    pHead = this;
-}
-
-void VyrWorld::InsertAtTail(VyrWorld*& pHead)
-{
-    if (!pHead) {
-        InsertAtHead(pHead);
-        return;
-    }
-    VyrWorld* pLast = pHead;
-    while (pLast->m_pNext)
-        pLast = pLast->m_pNext;
-    InsertAfter(pLast);
-}
-
 void VyrWorld::InsertBefore(VyrWorld* pOther, VyrWorld*& pHead)
 {
-    if (!pOther || pOther == pHead) {
+    if (!pOther || pOther == pHead)
         InsertAtHead(pHead);
-        return;
-    }
-    m_pNext = pOther;
-    m_pPrev = pOther->m_pPrev;
-    if (m_pPrev)
-        m_pPrev->m_pNext = this;
-    pOther->m_pPrev = this;
-}
-
-void VyrWorld::InsertAfter(VyrWorld* pOther)
-{
-    if (!pOther)
-        return;
-    m_pPrev = pOther;
-    m_pNext = pOther->m_pNext;
-    if (m_pNext)
-        m_pNext->m_pPrev = this;
-    pOther->m_pNext = this;
-}
-
-void VyrWorld::Remove()
-{
-    if (m_pPrev)
-        m_pPrev->m_pNext = m_pNext;
-    if (m_pNext)
-        m_pNext->m_pPrev = m_pPrev;
-    Unlink();
-}
-
-void VyrWorld::RemoveFrom(VyrWorld*& pHead)
-{
-    if (pHead == this)
-        pHead = m_pNext;
-    Remove();
+    else
+        VyrChainLinks::InsertBefore(pOther);
 }

@@ -10,6 +10,7 @@
 #include "vyrcore/enginobj/enginobj.h"
 #include "vyrcore/kernel/startup/startup.h"
 #include "vyrcore/screngin/screngin.h"
+#include "vyrcore/utils/chain.h"
 
 class VyrVariableList;
 class VyrLoadStoreList;
@@ -22,7 +23,7 @@ struct VyrInteractionEvent;
 // Milliseconds that PRELOAD keeps a resource.
 #define VYR_WORLD_PRELOADTIME 61440u
 
-class VYR_EXPORT VyrWorld : public VyrEngineObject, public VyrScriptOwner {
+class VYR_EXPORT VyrWorld : public VyrEngineObject, public VyrScriptOwner, public VyrChainLinks<VyrWorld> {
     VYR_DECLARE_CLASS(VyrWorld)
 public:
     VyrWorld();
@@ -88,18 +89,9 @@ public:
     void SetExitFlag(int Flag);
     static const char* GetDefaultScript() { return "BEGIN WorldScript;\r\n\r\n\r\nEND;"; }
 
-    // The kernel's world list (doubly linked; the kernel holds the head).
-    void InsertAtHead(VyrWorld*& pHead);
-    void InsertAtTail(VyrWorld*& pHead);
+    // The kernel's world list (the chain links; the kernel holds the head). Inserting before
+    // the head, or before no world, makes this world the head.
     void InsertBefore(VyrWorld* pOther, VyrWorld*& pHead);
-    void InsertAfter(VyrWorld* pOther);
-    // Unlinks this world from the list whose head is given.
-    void RemoveFrom(VyrWorld*& pHead);
-    // Unlinks this world from its neighbours (when it is not the head of a list).
-    void Remove();
-    void Unlink() { m_pNext = m_pPrev = nullptr; }
-    VyrWorld* GetNext() const { return m_pNext; }
-    VyrWorld* GetPrev() const { return m_pPrev; }
 
     // Set from the kernel at every construction: a world whose archive search finds nothing
     // fails its startup.
@@ -145,8 +137,6 @@ private:
     int m_bSerializing;                // ONLOADGAME or ONSTOREGAME is running
     // The name SAVEGAME gave the pending save; it goes into the slot once the save succeeded.
     char m_PendingNickname[64];
-    VyrWorld* m_pNext;
-    VyrWorld* m_pPrev;
 };
 
 #endif
