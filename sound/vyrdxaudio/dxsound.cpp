@@ -2,14 +2,13 @@
 // ways to start a sound, the handle operations, the device (our mixer on SDL audio) and the
 // synthesizer for MIDI. The manager runs on the play loop only; the audio thread reaches the
 // elements' voices through the mixer, under its lock.
-// Builds on the sound manager base, the sound elements, the environment, the output handler's
-// display lookups and the reporting macros.
+// Builds on the sound manager base, the sound elements, the environment, the display base (the
+// output handler's display 0 comes in the create record) and the reporting macros.
 #include "sound/vyrdxaudio/dxsound.h"
 
 #include "vyrcore/display/display.h"
 #include "vyrcore/environ/environ.h"
 #include "vyrcore/error/report.h"
-#include "vyrcore/outputhd/outputhd.h"
 #include "vyrcore/resmanag/resmanag.h"
 
 #include <new>
@@ -35,6 +34,7 @@ VyrSoundManagerDirectX::VyrSoundManagerDirectX()
       m_pMixer(nullptr),
       m_GlobalVolume(100),
       m_pSynth(nullptr),
+      m_pCreateDisplay(nullptr),
       m_SynthFailed(0),
       m_SynthInUse(0),
       m_DroppedReported(0)
@@ -56,7 +56,10 @@ enumOK VyrSoundManagerDirectX::Create(VyrSoundManagerCreateStruct* pCreateStruct
         return NOT_OK;
     VyrEnvironment* pEnv = VyrGetEnvironment();
     m_MaxSounds = pEnv ? pEnv->Search("DirectSoundBuffers", VYR_DX_DEFAULT_BUFFERS) : VYR_DX_DEFAULT_BUFFERS;
-    if (CreateDirectSound() != OK) {
+    m_pCreateDisplay = pCreateStruct ? pCreateStruct->m_pDisplay : nullptr;
+    const enumOK device = CreateDirectSound();
+    m_pCreateDisplay = nullptr;  // the record's display is the caller's: not kept past Create
+    if (device != OK) {
         VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_NOTICE, "failed to create DirectSound object");
         return NOT_OK;
     }
@@ -90,14 +93,9 @@ enumOK VyrSoundManagerDirectX::Destroy()
 
 enumOK VyrSoundManagerDirectX::CheckDisplay()
 {
-    VyrOutputHandler* pHandler = VyrGetOutputHandler();
-    if (!pHandler || pHandler->GetDisplayCount() < 1) {
-        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING, "No open monitor -> no sound available");
-        return NOT_OK;
-    }
-    VyrDisplay* pDisplay = pHandler->GetDisplay(0);
+    VyrDisplay* pDisplay = m_pCreateDisplay;
     if (!pDisplay) {
-        VYR_REPORT(VYR_ERRORSOURCE_SYSTEM, VYR_ERRORLEVEL_ERROR, "Cannot create DirectSound without a window handle");
+        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING, "No open monitor -> no sound available");
         return NOT_OK;
     }
     // Every display of this engine shows a window; the full-screen and foreign display

@@ -10,8 +10,8 @@
 // pausing the device around a video. Does not: streamed waves (a "SMAN" "STREAM" reference is
 // recognised and never played), 3D sound, sound-ID addressing (those forms keep the base's
 // answers), hardware buffers (all mixing is in software).
-// Builds on the sound manager base, the sound elements, the environment, the output handler's
-// display lookups and the reporting macros.
+// Builds on the sound manager base, the sound elements, the environment, the display base and
+// the reporting macros.
 #ifndef VYR_DXSOUND_H
 #define VYR_DXSOUND_H
 
@@ -85,7 +85,8 @@ public:
     void DrainNotices();
 
 protected:
-    // Display 0 of the output handler must be an open windowed display.
+    // Create, before opening the device: display 0 of the output handler (the create record's
+    // m_pDisplay) must be an open windowed display. Base: NOT_OK with a report otherwise.
     virtual enumOK CheckDisplay();
 
 private:
@@ -108,6 +109,7 @@ private:
     VyrSoundMixer* m_pMixer;  // the output device; null when none
     int m_GlobalVolume;
     VyrFluidSynth* m_pSynth;
+    VyrDisplay* m_pCreateDisplay;  // the create record's display, while Create runs only
     int m_SynthFailed;
     int m_SynthInUse;
     int m_DroppedReported;

@@ -1,5 +1,5 @@
 // enginobj.cpp -- engine objects, the built-in object table and the facts of the running kernel
-// that the kernel hands down (keep-alive hook, running flag, application name).
+// that the kernel hands down (keep-alive hook and registry, running flag, application name).
 #include "vyrcore/enginobj/enginobj.h"
 #include "vyrcore/error/report.h"
 
@@ -96,6 +96,10 @@ void VyrEngineObject::Dump()
 
 namespace {
 void (*static_pfnKeepAlive)() = nullptr;
+enumOK (*static_pfnRegister)(VyrObject*, unsigned) = nullptr;
+enumOK (*static_pfnUnregister)(VyrObject*) = nullptr;
+unsigned static_RegistryTicket = 0;  // of the registry installed now; 0 while none is
+unsigned static_LastTicket = 0;
 int static_bKernelRunning = 0;
 char static_ApplicationName[256] = "";
 }  // namespace
@@ -107,6 +111,31 @@ void VyrKeepAlive()
 }
 
 void VyrSetKeepAliveHook(void (*pfnKeepAlive)()) { static_pfnKeepAlive = pfnKeepAlive; }
+
+unsigned VyrKeepAliveRegister(VyrObject* pObject, unsigned period)
+{
+    if (!static_RegistryTicket || static_pfnRegister(pObject, period) != OK)
+        return 0;
+    return static_RegistryTicket;
+}
+
+void VyrKeepAliveUnregister(VyrObject* pObject, unsigned ticket)
+{
+    if (ticket && ticket == static_RegistryTicket)
+        static_pfnUnregister(pObject);
+}
+
+void VyrSetKeepAliveRegistry(enumOK (*pfnRegister)(VyrObject*, unsigned), enumOK (*pfnUnregister)(VyrObject*))
+{
+    static_pfnRegister = pfnRegister;
+    static_pfnUnregister = pfnUnregister;
+    static_RegistryTicket = 0;
+    if (pfnRegister && pfnUnregister) {
+        if (++static_LastTicket == 0)
+            ++static_LastTicket;  // 0 stays "not registered"
+        static_RegistryTicket = static_LastTicket;
+    }
+}
 
 int VyrIsKernelRunning() { return static_bKernelRunning; }
 

@@ -103,6 +103,15 @@ public:
 // installed; the kernel installs its static KeepAlive.
 VYR_EXPORT void VyrKeepAlive();
 VYR_EXPORT void VyrSetKeepAliveHook(void (*pfnKeepAlive)());
+// Objects above the low modules that want the kernel's keep-alive calls (VyrCallback every
+// `period` ms, the debugger while it waits) register here. Register answers a ticket, 0 when no
+// kernel runs or it refused; Unregister with that ticket reaches only the kernel that issued it
+// (an object that outlives its kernel, or a ticket of 0, is ignored). The kernel installs its
+// UpdateRegister / UpdateUnregister with its keep-alive; every install issues new tickets.
+VYR_EXPORT unsigned VyrKeepAliveRegister(VyrObject* pObject, unsigned period);
+VYR_EXPORT void VyrKeepAliveUnregister(VyrObject* pObject, unsigned ticket);
+VYR_EXPORT void VyrSetKeepAliveRegistry(enumOK (*pfnRegister)(VyrObject* pObject, unsigned period),
+                                        enumOK (*pfnUnregister)(VyrObject* pObject));
 // 1 from the kernel's Create to the end of its Destroy.
 VYR_EXPORT int VyrIsKernelRunning();
 VYR_EXPORT void VyrSetKernelRunning(int bRunning);

@@ -92,8 +92,23 @@ const char* ArchitectureName()
     return buffer;
 }
 
+// The keep-alive registry of the running kernel, for the objects that may not include this
+// header (VyrKeepAliveRegister in enginobj.h).
+enumOK RegisterForKeepAlive(VyrObject* pObject, unsigned period)
+{
+    VyrKernel* pKernel = VyrGetKernel();
+    return pKernel ? pKernel->UpdateRegister(pObject, period, nullptr) : NOT_OK;
+}
+
+enumOK UnregisterFromKeepAlive(VyrObject* pObject)
+{
+    VyrKernel* pKernel = VyrGetKernel();
+    return pKernel ? pKernel->UpdateUnregister(pObject) : NOT_OK;
+}
+
 // Hands the facts of this kernel down to the modules below it (enginobj.h, paths.h): its
-// keep-alive, that it runs, the program's path and name from argv[0]. Null takes them back.
+// keep-alive and registry, that it runs, the program's path and name from argv[0]. Null takes
+// them back.
 void PublishKernelFacts(const VyrInstanceInfo* pInfo)
 {
     const char* pProgram = pInfo && pInfo->m_argc > 0 && pInfo->m_argv ? pInfo->m_argv[0] : nullptr;
@@ -111,6 +126,10 @@ void PublishKernelFacts(const VyrInstanceInfo* pInfo)
     VyrSetApplicationName(name);
     VyrSetKernelRunning(pInfo != nullptr);
     VyrSetKeepAliveHook(pInfo ? &VyrKernel::KeepAlive : nullptr);
+    if (pInfo)
+        VyrSetKeepAliveRegistry(&RegisterForKeepAlive, &UnregisterFromKeepAlive);
+    else
+        VyrSetKeepAliveRegistry(nullptr, nullptr);
 }
 }  // namespace
 

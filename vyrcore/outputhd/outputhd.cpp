@@ -532,7 +532,11 @@ VyrSoundManager* VyrOutputHandler::CreateSoundManager(VyrObjectType* pSoundManag
     VYR_ASSERT_MSG(pObject->IsKindOf(pSoundManagerType), "m_pSoundManager->IsKindOf(pSoundManagerType)");
     VYR_ASSERT_MSG(pObject->IsKindOf(pKind), "m_pSoundManager->IsKindOf((VyrSoundManager::m_pClassType))");
     m_pSoundManager = static_cast<VyrSoundManager*>(pObject);
-    if (m_pSoundManager->Create(pCreateStruct) != OK) {
+    // The manager learns display 0 from its record: a device that belongs to the game's
+    // window needs no way up to this handler.
+    VyrSoundManagerCreateStruct record = {int32_t(sizeof(record)),
+                                          pCreateStruct ? pCreateStruct->m_pPreferences : nullptr, GetDefaultDisplay()};
+    if (m_pSoundManager->Create(&record) != OK) {
         VyrDestroyAndDelete(m_pSoundManager);
         return nullptr;
     }

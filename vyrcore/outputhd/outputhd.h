@@ -56,7 +56,8 @@ public:
     virtual VyrVideoPlayer* CreateVideoPlayer(VyrObjectType* pPlayerType);
     // Creates the sound manager ("NoSound", the given type, "VyrSoundManager", the kernel's
     // default, the fallback list), replacing one that exists, and registers it with the
-    // kernel's keep-alive service (its VyrCallback runs every 20 ms or more).
+    // kernel's keep-alive service (its VyrCallback runs every 20 ms or more). Its Create gets
+    // the caller's preferences and display 0 (GetDefaultDisplay) in a record of its own.
     virtual VyrSoundManager* CreateSoundManager(VyrObjectType* pSoundManagerType,
                                                 VyrSoundManagerCreateStruct* pCreateStruct);
     // The last CloseView, CloseAllViews, a DirectX display over a DirectX sound manager, and

@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 class VyrView;
+class VyrDisplay;
 class VyrResourceManager;
 class VyrDataRing;
 
@@ -38,11 +39,13 @@ inline uint32_t VyrSoundHandleNumber(const VyrSoundInfo* pHandle)
     return uint32_t(reinterpret_cast<uintptr_t>(pHandle));
 }
 
-// Creation parameters handed from the output handler to the manager's Create. The output
-// handler passes none (null) today; the record exists so a game can.
+// Creation parameters handed from the output handler to the manager's Create, valid for that
+// call only. The output handler always passes one of its own: the preferences of the game's
+// record (CreateSoundManager) and its display 0. Create(null) is a record of nulls.
 struct VyrSoundManagerCreateStruct {
     int32_t m_Size;  // size of the record as the caller built it
     VyrSoundDriverInfo* m_pPreferences;  // null: the class-wide default list
+    VyrDisplay* m_pDisplay = nullptr;  // display 0, whose window a device may need; null: none open
 };
 
 // What a sound resource holds, as recognised from its first bytes.

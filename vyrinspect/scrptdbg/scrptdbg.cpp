@@ -1,12 +1,13 @@
 // scrptdbg.cpp -- the script debugger: engine records, the single step with its stop loop, the
 // buttons, breakpoints (set in the code window, or by SCRIPT:LINE from the configuration and
 // the command line), step over and out, the watch list, and opening and closing the windows.
-// Builds on scrptdbg.h, dbgdlg.h, frontend.h, the environment and the kernel's keep-alive.
+// Builds on scrptdbg.h, dbgdlg.h, frontend.h, the environment and the kernel's keep-alive
+// registry (enginobj.h).
 #include "vyrinspect/scrptdbg/scrptdbg.h"
 
+#include "vyrcore/enginobj/enginobj.h"
 #include "vyrcore/environ/environ.h"
 #include "vyrcore/error/report.h"
-#include "vyrcore/kernel/kernel.h"
 #include "vyrcore/varlist/varlist.h"
 #include "vyrinspect/scrptdbg/dbgdlg.h"
 #include "vyrinspect/scrptdbg/frontend.h"
@@ -42,12 +43,10 @@ static const struct {
 
 VyrScriptDebugger::VyrScriptDebugger()
     : m_pSelectedEngine(nullptr), m_pCurrentEngine(nullptr), m_UserCount(0), m_pDialog(), m_bStepFlag(0),
-      m_bStopRequest(0), m_pFrontEnd(nullptr), m_pKeepAliveKernel(nullptr), m_bInFrontEnd(0),
+      m_bStopRequest(0), m_pFrontEnd(nullptr), m_KeepAliveTicket(0), m_bInFrontEnd(0),
       m_bCloseFrontEnd(0), m_pEnvironmentSeen(nullptr), m_bScriptDebugging(0), m_StopDepth(0)
 {
-    VyrKernel* pKernel = VyrGetKernel();
-    if (pKernel && pKernel->UpdateRegister(this, VYR_DEBUGGER_KEEPALIVE_MS, nullptr) == OK)
-        m_pKeepAliveKernel = pKernel;
+    m_KeepAliveTicket = VyrKeepAliveRegister(this, VYR_DEBUGGER_KEEPALIVE_MS);
     // The configuration's breakpoints and watches, then those of the host's command line.
     VyrEnvironment* pEnvironment = VyrGetEnvironment();
     if (pEnvironment) {
@@ -69,8 +68,7 @@ VyrScriptDebugger::~VyrScriptDebugger()
     for (VyrDebugEngineRecord* pRecord : m_pList)
         delete pRecord;
     m_pList.clear();
-    if (m_pKeepAliveKernel && VyrGetKernel() == m_pKeepAliveKernel)
-        m_pKeepAliveKernel->UpdateUnregister(this);
+    VyrKeepAliveUnregister(this, m_KeepAliveTicket);
 }
 
 void VyrScriptDebugger::SetFrontEndFactory(FrontEndFactory pFactory) { m_staticFrontEndFactory = pFactory; }

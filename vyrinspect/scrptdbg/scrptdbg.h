@@ -17,7 +17,6 @@
 
 class VyrDialogWin32;
 class VyrDebugFrontEnd;
-class VyrKernel;
 
 // The four windows, by index.
 enum {
@@ -133,7 +132,7 @@ private:
     std::vector<VyrDebugLineBreakpoint> m_LineBreakpoints;
     std::vector<std::string> m_WatchList;
     VyrDebugFrontEnd* m_pFrontEnd;
-    VyrKernel* m_pKeepAliveKernel;  // the kernel whose keep-alive service calls us
+    unsigned m_KeepAliveTicket;     // of the kernel whose keep-alive service calls us; 0: none
     int m_bInFrontEnd;              // the front end's message handling is running
     int m_bCloseFrontEnd;           // the list window closed meanwhile: close the front end after it
     // The switch ScriptDebugging, read once per configuration environment.
