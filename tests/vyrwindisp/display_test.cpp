@@ -139,6 +139,22 @@ TEST(WindowDisplay, EveryClassLoadsByNameOpensAndClosesTwiceAndStopsSdl)
     EXPECT_EQ(0, hook.Assertions()) << hook.All();
 }
 
+// The output handler destroys a display whose Create failed, and Destroy may run twice.
+TEST(WindowDisplay, AFailedCreateIsDestroyedQuietly)
+{
+    RecordingHook hook;
+    VyrDisplay* pDisplay = static_cast<VyrDisplay*>(VyrObjectType::GetType("VyrDisplayWinDIB", 1)->CreateObject());
+    VyrDisplayCreateStruct cs = {};
+    cs.m_Size = 4;
+    EXPECT_EQ(NOT_OK, pDisplay->Create(&cs));
+    EXPECT_TRUE(hook.Has("VyrDisplayCreateStruct has invalid m_Size 4"));
+    pDisplay->Destroy();
+    pDisplay->Destroy();
+    delete pDisplay;
+    EXPECT_EQ(0, hook.Assertions()) << hook.All();
+    EXPECT_EQ(0u, SDL_WasInit(0));
+}
+
 TEST(WindowDisplay, WindowShowsTheRenderBufferThroughThePalette)
 {
     RecordingHook hook;
@@ -238,17 +254,30 @@ TEST(WindowDisplay, ResizingZoomsShrinksToNothingAndComesBack)
     EXPECT_FALSE(hook.Has("Fatal")) << hook.All();
 }
 
+// The mouse is confined (flag 0x01) to the picture as the real window shows it.
+::testing::AssertionResult ConfinedTo(SDL_Window* w, int x, int y, int width, int height)
+{
+    const SDL_Rect* r = SDL_GetWindowMouseRect(w);
+    if (!r)
+        return ::testing::AssertionFailure() << "the mouse is not confined";
+    if (r->x != x || r->y != y || r->w != width || r->h != height)
+        return ::testing::AssertionFailure() << "confined to " << r->x << "," << r->y << " " << r->w << "x" << r->h;
+    return ::testing::AssertionSuccess();
+}
+
 TEST(WindowDisplay, WindowScaleAndFullscreenKeepPicturePixelsSharpAndMouseInPicturePixels)
 {
     RecordingHook hook;
     ScopedEnvironment env({"WindowScale=3"});
-    VyrDisplay* pDisplay = OpenDisplay("VyrDisplayWinDIB256", 40, 20, VYR_DISPLAY_FLAGS_DEFAULT);
+    VyrDisplay* pDisplay =
+        OpenDisplay("VyrDisplayWinDIB256", 40, 20, VYR_DISPLAY_FLAGS_DEFAULT | VYR_DISPLAY_FLAG_CONFINEMOUSE);
     ASSERT_NE(nullptr, pDisplay) << hook.All();
     SDL_Window* w = WindowOf(pDisplay);
     int sx, sy;
     SDL_GetWindowSize(w, &sx, &sy);
     EXPECT_EQ(120, sx);
     EXPECT_EQ(60, sy);
+    EXPECT_TRUE(ConfinedTo(w, 0, 0, 120, 60));
     EXPECT_EQ(40, pDisplay->GetWindowSizeX());
     ASSERT_EQ(OK, Frame(pDisplay, Pattern));
     EXPECT_TRUE(PictureShown(pDisplay, w, 3, 0, 0));
@@ -268,6 +297,7 @@ TEST(WindowDisplay, WindowScaleAndFullscreenKeepPicturePixelsSharpAndMouseInPict
     int offX = (sx - 40 * k) / 2, offY = (sy - 20 * k) / 2;
     EXPECT_EQ(40, pDisplay->GetWindowSizeX());
     EXPECT_TRUE(PictureShown(pDisplay, w, k, offX, offY)) << sx << "x" << sy;
+    EXPECT_TRUE(ConfinedTo(w, offX, offY, 40 * k, 20 * k));
     EXPECT_EQ(SDL_MapRGB(SDL_GetWindowSurface(w)->format, 0, 0, 0), SurfacePixel(w, 0, 0));
     Push(Motion(w, offX + k * 9, offY + k * 2));
     pDisplay->EventLoop();

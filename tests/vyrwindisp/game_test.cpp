@@ -77,6 +77,17 @@ std::string GameArchive()
     return BuildArchiveImage({{20, Palette(false)}, {21, Palette(true)}, {100, kGameScript}}, 100);
 }
 
+// The game's view on palette `paletteLine` ("" for none), with no LOADPALETTE; resource 22 is a
+// palette record cut off after ten of its 256 colours.
+std::string GameArchiveOnPalette(const std::string& paletteLine)
+{
+    std::string script = "BEGIN Game;\nONSTARTUP:\n    " + paletteLine +
+                         "\n    OPENVIEW 96 64 0 0 VyrDisplayWinDIB256 TestBlockRenderer;\n    RETURN;\n"
+                         "ONPLAYLOOPTURN:\n    RETURN 1;\nEND;\n";
+    std::string cut = Palette(true).substr(0, 12 + 4 * 10);
+    return BuildArchiveImage({{21, Palette(true)}, {22, cut}, {100, script}}, 100);
+}
+
 // An 8-bit BMP file of the game's picture: the size, the palette and every pixel as expected.
 ::testing::AssertionResult IsTheGamesPicture(const std::string& bmp)
 {
@@ -110,9 +121,9 @@ protected:
         VyrKernel::m_staticKernelScript = "BEGIN KernelScript;\r\n\r\n\r\nEND;";
         EXPECT_EQ(0u, SDL_WasInit(0)) << "the display stopped what it started";
     }
-    VyrKernel* Start(const std::string& ini = "")
+    VyrKernel* Start(const std::string& ini = "", const std::string& archive = GameArchive())
     {
-        std::string wad = m_Dir.Write("game.wad", GameArchive());
+        std::string wad = m_Dir.Write("game.wad", archive);
         std::string config = m_Dir.Write("game.ini", ini + "\nLOGGINGPATH=" + m_Dir.Path() + "\nGamePath=" +
                                                          m_Dir.Path() + "\nNoSound=On\n");
         m_Args = {m_Dir.File("prog"), config, wad};
@@ -206,6 +217,33 @@ TEST_F(WindowGame, LoadPaletteReachesTheWindowAndDisplayColors254KeepsEntry255Wh
         VyrShutdown();
     }
     EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
+}
+
+// A view without a usable palette shows its picture in greys with one warning, whether it
+// names none, names a missing one or a damaged one (never read past its bytes); a good one is
+// shown as it is.
+TEST_F(WindowGame, AViewWithoutAUsablePaletteShowsAGreyRampWithOneWarning)
+{
+    struct Case {
+        const char* pLine;
+        const char* pWarning;  // null: the palette is shown
+    } const cases[] = {{"", "names no color palette (PALETTEID): showing a grey ramp"},
+                       {"SETPALETTEID 99;", "cannot show color palette $63 (99): showing a grey ramp"},
+                       {"SETPALETTEID 22;", "cannot show color palette $16 (22): showing a grey ramp"},
+                       {"SETPALETTEID 21;", nullptr}};
+    for (const Case& c : cases) {
+        m_Hook.Clear();
+        ASSERT_NE(Start("", GameArchiveOnPalette(c.pLine)), nullptr) << m_Hook.All();
+        Cycle(6);
+        SDL_Window* w = Window();
+        ASSERT_NE(w, nullptr) << m_Hook.All();
+        EXPECT_EQ(Rgb(Shown(w, 41, 21)), c.pWarning ? "7,7,7" : Rgb(GameColour(7))) << c.pLine << "\n" << m_Hook.All();
+        EXPECT_EQ(m_Hook.Count("grey ramp"), c.pWarning ? 1 : 0) << c.pLine << "\n" << m_Hook.All();
+        EXPECT_TRUE(!c.pWarning || m_Hook.Has(c.pWarning)) << m_Hook.All();
+        EXPECT_LE(m_Hook.Count(VYR_DIALOG_ERROR, "unable to load color palette"), 1) << m_Hook.All();
+        EXPECT_LE(m_Hook.Count(VYR_DIALOG_ASSERTION, ""), 1) << m_Hook.All();  // the damaged record's
+        VyrShutdown();
+    }
 }
 
 // Alt+F4 raises the exit flag through the output handler; the window's close closes the view,

@@ -26,7 +26,7 @@ enum { MAX_WINDOW_SCALE = 16 };
 
 // --- VyrDisplayWinDIB ------------------------------------------------------------------------
 
-VyrDisplayWinDIB::VyrDisplayWinDIB() : m_pSectionPixels(0), m_SectionSizeX(0), m_SectionSizeY(0), m_bInputGrabbed(0) {}
+VyrDisplayWinDIB::VyrDisplayWinDIB() : m_pSectionPixels(0), m_SectionSizeX(0), m_SectionSizeY(0) {}
 
 VyrDisplayWinDIB::~VyrDisplayWinDIB()
 {

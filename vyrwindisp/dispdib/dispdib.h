@@ -45,7 +45,6 @@ protected:
     uint8_t* m_pSectionPixels;  // the picture, bottom-up rows of m_SectionSizeX bytes
     int m_SectionSizeX;
     int m_SectionSizeY;
-    int m_bInputGrabbed;
 };
 
 class VyrDisplayWinDIB256 : public VyrDisplayWinDIB {

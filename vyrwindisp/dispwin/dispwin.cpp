@@ -74,7 +74,7 @@ VyrDisplayWindows::VyrDisplayWindows()
     : m_pWindow(0), m_pRgbPalette(0), m_pWinPalette(0), m_bOwnsPalette(0), m_ReserveStaticColors(1),
       m_bVideoStarted(0), m_WindowScale(1), m_bResizePending(0), m_PendingSizeX(0), m_PendingSizeY(0),
       m_bBordersDirty(1), m_ShownPaletteGeneration(0), m_bMouseCaptured(0), m_bCursorHidden(0), m_SwallowKeyUp(0),
-      m_bWarnedNoPalette(0)
+      m_bWarnedNoPalette(0), m_bInputGrabbed(0)
 {
     m_ClassName[0] = 0;
 }
@@ -140,10 +140,11 @@ enumOK VyrDisplayWindows::OpenDisplay()
 enumOK VyrDisplayWindows::CloseDisplay()
 {
     VyrDisplay::CloseDisplay();
-    if (VYR_ASSERT_MSG(m_pRenderBuffer != 0, "m_pRenderBuffer!=0")) {
-        delete m_pRenderBuffer;
-        m_pRenderBuffer = 0;
-    }
+    // After a Create that failed before OpenDisplay (or a second Destroy) there is nothing here.
+    if (m_bVideoStarted)
+        VYR_ASSERT_MSG(m_pRenderBuffer != 0, "m_pRenderBuffer!=0");
+    delete m_pRenderBuffer;
+    m_pRenderBuffer = 0;
     if (m_bVideoStarted) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         m_bVideoStarted = 0;
@@ -340,12 +341,14 @@ void VyrDisplayWindows::ApplyPendingResize()
     if (m_pBlitList)
         m_pBlitList->Fill();
     // Fullscreen shows the same engine window larger; windowed, the engine window follows.
-    if (m_pWindow->IsFullscreen())
-        return;
-    int x = m_PendingSizeX / m_WindowScale, y = m_PendingSizeY / m_WindowScale;
-    if (x == m_pWindow->GetLogicalX() && y == m_pWindow->GetLogicalY())
-        return;
-    ResizeWindow(x, y);
+    if (!m_pWindow->IsFullscreen()) {
+        int x = m_PendingSizeX / m_WindowScale, y = m_PendingSizeY / m_WindowScale;
+        if (x != m_pWindow->GetLogicalX() || y != m_pWindow->GetLogicalY())
+            ResizeWindow(x, y);
+    }
+    // The picture area moved on the screen: a confined mouse follows it.
+    if (m_bInputGrabbed)
+        GrabInput();
 }
 
 const VyrKeyCodeEntry* VyrDisplayWindows::GetKeyCodeTable() { return m_staticKeyCodeTable; }
@@ -359,19 +362,29 @@ VyrRgbPalette* VyrDisplayWindows::LoadPaletteCopy(int paletteID)
     if (!VYR_ASSERT_MSG(HasWorld(), "No VyrWorld attached to VyrView!"))
         return 0;
     unsigned int id = paletteID ? unsigned(paletteID) : GetViewPaletteID();
-    if (id == 0) {
-        // Neither world nor overlay names a palette: show the picture in greys, and say so once.
-        if (!m_bWarnedNoPalette) {
+    VyrRgbPalette* pCopy = id ? LoadResourcePalette(id) : 0;
+    if (pCopy || paletteID != 0 || m_pRgbPalette)
+        return pCopy;
+    // The display has no palette and the view's own is missing or unusable: show the picture
+    // in greys and say so once, instead of a black window and a report every frame.
+    if (!m_bWarnedNoPalette) {
+        if (id == 0)
             VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_WARNING,
                        "view %d names no color palette (PALETTEID): showing a grey ramp", GetViewID());
-            m_bWarnedNoPalette = 1;
-        }
-        VyrRgbPalette* pGrey = VyrRgbPalette::Create(VYR_PALETTE_COLORS);
-        if (pGrey)
-            for (int i = 0; i < VYR_PALETTE_COLORS; i++)
-                pGrey->SetColor(unsigned(i), unsigned(i), unsigned(i), unsigned(i));
-        return pGrey;
+        else
+            VYR_REPORT(VYR_ERRORSOURCE_EDITOR, VYR_ERRORLEVEL_WARNING,
+                       "view %d cannot show color palette $%X (%d): showing a grey ramp", GetViewID(), id, int(id));
+        m_bWarnedNoPalette = 1;
     }
+    VyrRgbPalette* pGrey = VyrRgbPalette::Create(VYR_PALETTE_COLORS);
+    if (pGrey)
+        for (int i = 0; i < VYR_PALETTE_COLORS; i++)
+            pGrey->SetColor(unsigned(i), unsigned(i), unsigned(i), unsigned(i));
+    return pGrey;
+}
+
+VyrRgbPalette* VyrDisplayWindows::LoadResourcePalette(unsigned int id)
+{
     VyrResourceManager* pManager = GetWorldResourceManager();
     unsigned int size = 0;
     void* pData = pManager ? pManager->GetResourceWithSize(id, VYR_CACHETIME_DEFAULT, size) : 0;

@@ -66,9 +66,12 @@ public:
     static const VyrKeyCodeEntry m_staticKeyCodeTable[];
 
 protected:
-    // A copy of palette paletteID (0: the view's) to own, a grey ramp when the view names no
-    // palette, null on failure (reported).
+    // A copy of palette paletteID to own, null on failure (reported). paletteID 0: the view's
+    // palette; while the display has none, a grey ramp (with one warning) when the view names
+    // no palette or its palette cannot be had.
     VyrRgbPalette* LoadPaletteCopy(int paletteID);
+    // A copy of palette resource id of the view's world, checked against its loaded size.
+    VyrRgbPalette* LoadResourcePalette(unsigned int id);
     // The size the window was given last, applied before a frame or the next pump.
     void ApplyPendingResize();
     // Real-window pixel to render-buffer pixel; 0 when outside the engine's window.
@@ -96,6 +99,7 @@ protected:
     int m_bCursorHidden;
     SDL_Keycode m_SwallowKeyUp;    // release of a key that worked as a window command
     int m_bWarnedNoPalette;
+    int m_bInputGrabbed;           // GrabInput is in force (the window has the focus)
 };
 
 #endif
