@@ -70,7 +70,9 @@ void VyrMidiSequencer::Dispatch(VyrMidiSink* pSink, VyrSoundMixer* pMixer)
                 pMixer->PostNotice(VYR_NOTICE_MIDIBUFFER, m_CurrentBuffer, count);
         }
         if (m_CurrentBuffer >= count) {
-            if (m_Loop) {
+            // A pass shorter than one mixing step has nothing to loop: started again, it would
+            // send all its events every few frames and keep the audio thread from its work.
+            if (m_Loop && m_SamplePos >= VYR_MIXER_CHUNK) {
                 if (pMixer)
                     pMixer->PostNotice(VYR_NOTICE_MIDILOOP, 0, count);
                 Rewind();

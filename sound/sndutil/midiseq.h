@@ -32,6 +32,8 @@ public:
     void SetSequence(const VyrMidiSequence* pSequence, int outputRate);
     // Back to the start: first buffer, first event, default tempo.
     void Rewind();
+    // A looping sequence starts again at its end; one whose pass lasts less than one mixing
+    // step (VYR_MIXER_CHUNK frames) ends instead.
     void SetLooping(int loop) { m_Loop = loop; }
     int IsFinished() const { return m_Finished; }
     int GetCurrentBuffer() const { return m_CurrentBuffer; }

@@ -277,3 +277,25 @@ TEST(VyrMidiSequencer, BufferNoticesAndLoopingRestart)
     EXPECT_EQ(VYR_NOTICE_MIDIEND, n[2].m_Code);
     EXPECT_EQ(1, seqr.IsFinished());
 }
+
+TEST(VyrMidiSequencer, ALoopShorterThanOneMixingStepPlaysOnce)
+{
+    // Passes of no length and of one tick (115 frames): looped, they would send their events
+    // again every few frames for as long as they play, and flood the notice ring.
+    for (uint32_t length : {0u, 1u}) {
+        const VyrMidiSequence seq = Parse(VyrWriteMidsImage(96, {{0, 0x00403C90u}, {length, 0x00003C80u}}, 64, 1));
+        VyrSoundMixer mixer;
+        VyrMidiSequencer seqr;
+        seqr.SetSequence(&seq, 22050);
+        seqr.SetLooping(1);
+        RecordingSink sink;
+        std::vector<int16_t> out(2 * 22050);
+        seqr.Render(&sink, out.data(), 22050, &mixer);
+        EXPECT_EQ(2u, sink.m_Messages.size()) << "length " << length;
+        EXPECT_EQ(1, seqr.IsFinished()) << "length " << length;
+        VyrMixerNotice n[VYR_MIXER_NOTICES];
+        ASSERT_EQ(1, mixer.DrainNotices(n, VYR_MIXER_NOTICES)) << "length " << length;
+        EXPECT_EQ(VYR_NOTICE_MIDIEND, n[0].m_Code);
+        EXPECT_EQ(0, mixer.GetDroppedNotices());
+    }
+}
