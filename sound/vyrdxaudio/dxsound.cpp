@@ -272,13 +272,32 @@ void VyrSoundManagerDirectX::RemoveElement(size_t index)
     delete pElement;
 }
 
-VyrSoundInfo* VyrSoundManagerDirectX::AddElement(SoundElement* pElement)
+VyrSoundInfo* VyrSoundManagerDirectX::StartElement(SoundElement* pElement, int pan, int volume, int effectiveVolume)
 {
     Entry e;
     e.m_Handle = ++m_LastHandle;
     e.m_pElement = pElement;
     m_pSMWaveArray->push_back(e);
+    pElement->SetNominalVolume(volume);
+    pElement->SetPan(pan);
+    pElement->SetVolume(effectiveVolume);
+    if (pElement->Play() != 0) {
+        RemoveElement(m_pSMWaveArray->size() - 1);
+        return nullptr;
+    }
     return VyrSoundHandleFromNumber(e.m_Handle);
+}
+
+SoundElement* VyrSoundManagerDirectX::HandleElement(VyrSoundInfo* pSound)
+{
+    return VYR_ASSERT_MSG(pSound != 0, "hSound > 0") ? GetElement(pSound) : nullptr;
+}
+
+// MIDI and static wave elements that play: what StopAllStaticSounds and SetSoundVolumeStatic act on.
+static int IsPlayingStatic(SoundElement* pElement)
+{
+    const int type = pElement->GetType();
+    return (type == SOUNDELEMENT_TYPE_MIDI || type == SOUNDELEMENT_TYPE_STATIC) && pElement->IsPlaying();
 }
 
 SoundElement* VyrSoundManagerDirectX::GetElement(VyrSoundInfo* pSound)
@@ -374,15 +393,7 @@ VyrSoundInfo* VyrSoundManagerDirectX::OutputSound(VyrResourceManager* pResMan, u
         delete pElement;
         return nullptr;
     }
-    VyrSoundInfo* pHandle = AddElement(pElement);
-    pElement->SetNominalVolume(volume);
-    pElement->SetPan(pan);
-    pElement->SetVolume(EffectiveVolume(volume));
-    if (pElement->Play() != 0) {
-        RemoveElement(m_pSMWaveArray->size() - 1);
-        return nullptr;
-    }
-    return pHandle;
+    return StartElement(pElement, pan, volume, EffectiveVolume(volume));
 }
 
 VyrSoundInfo* VyrSoundManagerDirectX::OutputSound(const char* pFilename, int pan, int volume, enumVyrSoundFlags flags,
@@ -414,15 +425,7 @@ VyrSoundInfo* VyrSoundManagerDirectX::OutputSound(const char* pFilename, int pan
         delete pElement;
         return nullptr;
     }
-    VyrSoundInfo* pHandle = AddElement(pElement);
-    pElement->SetNominalVolume(volume);
-    pElement->SetPan(pan);
-    pElement->SetVolume(volume);
-    if (pElement->Play() != 0) {
-        RemoveElement(m_pSMWaveArray->size() - 1);
-        return nullptr;
-    }
-    return pHandle;
+    return StartElement(pElement, pan, volume, volume);
 }
 
 VyrSoundInfo* VyrSoundManagerDirectX::OutputSound(void* pData, unsigned int size, int takeOwnership, int pan, int volume,
@@ -455,15 +458,7 @@ VyrSoundInfo* VyrSoundManagerDirectX::OutputSound(void* pData, unsigned int size
         delete pElement;
         return nullptr;
     }
-    VyrSoundInfo* pHandle = AddElement(pElement);
-    pElement->SetNominalVolume(volume);
-    pElement->SetVolume(EffectiveVolume(volume));
-    pElement->SetPan(pan);
-    if (pElement->Play() != 0) {
-        RemoveElement(m_pSMWaveArray->size() - 1);
-        return nullptr;
-    }
-    return pHandle;
+    return StartElement(pElement, pan, volume, EffectiveVolume(volume));
 }
 
 enumOK VyrSoundManagerDirectX::StopSound(VyrSoundInfo* pSound)
@@ -492,9 +487,7 @@ enumOK VyrSoundManagerDirectX::StopAllStaticSounds()
     if (!m_pSMWaveArray)
         return NOT_OK;
     for (size_t i = 0; i < m_pSMWaveArray->size();) {
-        SoundElement* pElement = (*m_pSMWaveArray)[i].m_pElement;
-        const int type = pElement->GetType();
-        if (pElement->IsPlaying() && (type == SOUNDELEMENT_TYPE_MIDI || type == SOUNDELEMENT_TYPE_STATIC))
+        if (IsPlayingStatic((*m_pSMWaveArray)[i].m_pElement))
             RemoveElement(i);
         else
             i++;
@@ -504,9 +497,7 @@ enumOK VyrSoundManagerDirectX::StopAllStaticSounds()
 
 int VyrSoundManagerDirectX::IsSoundPlaying(VyrSoundInfo* pSound)
 {
-    if (!VYR_ASSERT_MSG(pSound != 0, "hSound > 0"))
-        return 0;
-    SoundElement* pElement = GetElement(pSound);
+    SoundElement* pElement = HandleElement(pSound);
     return pElement ? pElement->IsPlaying() : 0;
 }
 
@@ -537,18 +528,15 @@ VyrSoundInfo* VyrSoundManagerDirectX::GetSoundHandle(unsigned int soundID)
 
 int VyrSoundManagerDirectX::GetSoundVolume(VyrSoundInfo* pSound)
 {
-    if (!VYR_ASSERT_MSG(pSound != 0, "hSound > 0"))
-        return 0;
-    SoundElement* pElement = GetElement(pSound);
+    SoundElement* pElement = HandleElement(pSound);
     return pElement ? pElement->GetVolume() : 0;
 }
 
 enumOK VyrSoundManagerDirectX::SetSoundVolume(VyrSoundInfo* pSound, int volume)
 {
-    if (!VYR_ASSERT_MSG(pSound != 0, "hSound > 0") ||
-        !VYR_ASSERT_MSG((volume >= -10000) && (volume <= 0), "(Volume >= -10000) && (Volume <= 0)"))
+    SoundElement* pElement = HandleElement(pSound);
+    if (!pSound || !VYR_ASSERT_MSG((volume >= -10000) && (volume <= 0), "(Volume >= -10000) && (Volume <= 0)"))
         return NOT_OK;
-    SoundElement* pElement = GetElement(pSound);
     return pElement ? pElement->SetVolume(volume) : NOT_OK;
 }
 
@@ -556,12 +544,12 @@ enumOK VyrSoundManagerDirectX::SetSoundVolumeGlobal(int percentage)
 {
     if (!VYR_ASSERT_MSG((percentage >= 0) && (percentage <= 100), "(VolumePercentage>=0) && (VolumePercentage <= 100)"))
         return NOT_OK;
+    m_GlobalVolume = percentage;
     if (m_pSMWaveArray) {
         for (Entry& e : *m_pSMWaveArray)
             if (e.m_pElement->IsPlaying())
-                e.m_pElement->SetVolume(percentage * (e.m_pElement->GetNominalVolume() + 10000) / 100 - 10000);
+                e.m_pElement->SetVolume(EffectiveVolume(e.m_pElement->GetNominalVolume()));
     }
-    m_GlobalVolume = percentage;
     return OK;
 }
 
@@ -575,37 +563,30 @@ enumOK VyrSoundManagerDirectX::SetSoundVolumeStatic(int volume)
     if (!VYR_ASSERT_MSG((volume >= -10000) && (volume <= 0), "(Volume >= -10000) && (Volume <= 0)"))
         return NOT_OK;
     if (m_pSMWaveArray) {
-        for (Entry& e : *m_pSMWaveArray) {
-            const int type = e.m_pElement->GetType();
-            if (e.m_pElement->IsPlaying() && (type == SOUNDELEMENT_TYPE_MIDI || type == SOUNDELEMENT_TYPE_STATIC))
+        for (Entry& e : *m_pSMWaveArray)
+            if (IsPlayingStatic(e.m_pElement))
                 e.m_pElement->SetVolume(volume);
-        }
     }
     return OK;
 }
 
 int VyrSoundManagerDirectX::GetSoundPan(VyrSoundInfo* pSound)
 {
-    if (!VYR_ASSERT_MSG(pSound != 0, "hSound > 0"))
-        return 0;
-    SoundElement* pElement = GetElement(pSound);
+    SoundElement* pElement = HandleElement(pSound);
     return pElement ? pElement->GetPan() : 0;
 }
 
 enumOK VyrSoundManagerDirectX::SetSoundPan(VyrSoundInfo* pSound, int pan)
 {
-    if (!VYR_ASSERT_MSG(pSound != 0, "hSound > 0") ||
-        !VYR_ASSERT_MSG((pan >= -10000) && (pan <= 10000), "(Panning >= -10000) && (Panning <= 10000)"))
+    SoundElement* pElement = HandleElement(pSound);
+    if (!pSound || !VYR_ASSERT_MSG((pan >= -10000) && (pan <= 10000), "(Panning >= -10000) && (Panning <= 10000)"))
         return NOT_OK;
-    SoundElement* pElement = GetElement(pSound);
     return pElement ? pElement->SetPan(pan) : NOT_OK;
 }
 
 enumOK VyrSoundManagerDirectX::SetSoundFrequency(VyrSoundInfo* pSound, int frequency)
 {
-    if (!VYR_ASSERT_MSG(pSound != 0, "hSound > 0"))
-        return NOT_OK;
-    SoundElement* pElement = GetElement(pSound);
+    SoundElement* pElement = HandleElement(pSound);
     return pElement ? pElement->SetFrequency(frequency) : NOT_OK;
 }
 

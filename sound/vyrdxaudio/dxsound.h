@@ -94,8 +94,11 @@ private:
     void DestroyDirectSound();
     void CleanupArray();
     enumVyrSoundType CheckSoundType(const void* pData, unsigned int size, char* pName, int nameSize);
-    // Appends the element with a new handle; the handle.
-    VyrSoundInfo* AddElement(SoundElement* pElement);
+    // Appends a loaded element with a new handle, gives it its volumes and pan and plays it;
+    // the handle, or null (the element removed) when it does not start.
+    VyrSoundInfo* StartElement(SoundElement* pElement, int pan, int volume, int effectiveVolume);
+    // The element of a handle operation: a null handle is an assertion failure ("hSound > 0").
+    SoundElement* HandleElement(VyrSoundInfo* pSound);
     void RemoveElement(size_t index);
     int EffectiveVolume(int volume) const;
 

@@ -139,6 +139,28 @@ enumOK SoundElement::SetFrequency(int frequency)
     return NOT_OK;
 }
 
+const void* SoundElement::GetSoundResource(VyrResourceManager* pResMan, unsigned int resourceID, unsigned int& size)
+{
+    size = 0;
+    const void* pData = pResMan ? pResMan->GetResourceWithSize(resourceID, VYR_CACHETIME_DEFAULT, size) : nullptr;
+    if (!pData)
+        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING, "unable to load sound resource %d", int(resourceID));
+    return pData;
+}
+
+uint8_t* SoundElement::ReadSoundFile(const char* pPath, uint32_t& size)
+{
+    size = 0;
+    if (!VYR_ASSERT_MSG(pPath != 0, "sFileName != 0"))
+        return nullptr;
+    enumVyrSoundFileError error = VYR_SNDFILE_OK;
+    uint8_t* pImage = VyrSoundClass::ReadFile(pPath, size, error);
+    if (!pImage)
+        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING, "mmioOpen() failed for \"%s\": %s", pPath,
+                   VyrSoundClass::GetFileErrorName(error));
+    return pImage;
+}
+
 SoundElementWave::SoundElementWave() : m_Channels(0), m_SamplesPerSec(0), m_BitsPerSample(0) {}
 
 // --- SoundElementWaveStatic --------------------------------------------------------------------
@@ -158,14 +180,11 @@ enumOK SoundElementWaveStatic::LoadFromResource(VyrResourceManager* pResMan, uns
                                                 enumVyrSoundFlags flags)
 {
     unsigned int size = 0;
-    const void* pData = pResMan ? pResMan->GetResourceWithSize(resourceID, VYR_CACHETIME_DEFAULT, size) : nullptr;
-    if (!pData) {
-        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING, "unable to load sound resource %d", int(resourceID));
+    const void* pData = GetSoundResource(pResMan, resourceID, size);
+    if (!pData)
         return NOT_OK;
-    }
     VyrWaveFormat format;
-    if (!VyrSoundClass::IsWave(pData, size) || VyrSoundClass::GetFormat(pData, size, format) != OK ||
-        !format.m_pData || format.m_ImageLen == 0 || format.m_DataLen >= format.m_ImageLen) {
+    if (!CheckImage(pData, size, format)) {
         VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING, "sound resource %d has invalid format", int(resourceID));
         return NOT_OK;
     }
@@ -174,18 +193,15 @@ enumOK SoundElementWaveStatic::LoadFromResource(VyrResourceManager* pResMan, uns
 
 enumOK SoundElementWaveStatic::LoadFromFile(const char* pPath, unsigned int ID, enumVyrSoundFlags flags)
 {
-    if (!VYR_ASSERT_MSG(pPath != 0, "sFileName != 0"))
-        return NOT_OK;
     uint32_t size = 0;
-    enumVyrSoundFileError error = VYR_SNDFILE_OK;
-    uint8_t* pImage = VyrSoundClass::ReadFile(pPath, size, error);
-    if (!pImage) {
-        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING, "mmioOpen() failed for \"%s\": %s", pPath,
-                   VyrSoundClass::GetFileErrorName(error));
+    uint8_t* pImage = ReadSoundFile(pPath, size);
+    if (!pImage)
         return NOT_OK;
-    }
-    const enumOK result = VyrSoundClass::IsWave(pImage, size) ? LoadImage(pImage, size, ID, flags) : NOT_OK;
-    if (result != OK)
+    VyrWaveFormat format;
+    enumOK result = NOT_OK;
+    if (CheckImage(pImage, size, format))
+        result = Build(format, ID, flags);
+    else
         VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING, "wave file \"%s\" has invalid format (%s)", pPath,
                    VyrSoundClass::GetFileErrorName(VYR_SNDFILE_BADFORMAT));
     free(pImage);
@@ -194,24 +210,18 @@ enumOK SoundElementWaveStatic::LoadFromFile(const char* pPath, unsigned int ID, 
 
 enumOK SoundElementWaveStatic::LoadFromMemory(void* pData, unsigned int size, int takeOwnership, enumVyrSoundFlags flags)
 {
-    enumOK result = NOT_OK;
-    if (pData && size && VyrSoundClass::IsWave(pData, size))
-        result = LoadImage(pData, size, 0, flags);
+    VyrWaveFormat format;
+    const enumOK result = pData && size && CheckImage(pData, size, format) ? Build(format, 0, flags) : NOT_OK;
     // The samples are copied, so an owned block is given back at once.
     if (takeOwnership && pData)
         free(pData);
     return result;
 }
 
-enumOK SoundElementWaveStatic::LoadImage(const void* pImage, uint32_t imageLen, unsigned int ID,
-                                         enumVyrSoundFlags flags)
+bool SoundElementWaveStatic::CheckImage(const void* pImage, uint32_t imageLen, VyrWaveFormat& format)
 {
-    VyrWaveFormat format;
-    if (VyrSoundClass::GetFormat(pImage, imageLen, format) != OK)
-        return NOT_OK;
-    if (!format.m_pData || format.m_ImageLen == 0 || format.m_DataLen >= format.m_ImageLen)
-        return NOT_OK;
-    return Build(format, ID, flags);
+    return VyrSoundClass::IsWave(pImage, imageLen) && VyrSoundClass::GetFormat(pImage, imageLen, format) == OK &&
+           format.m_pData && format.m_ImageLen > 0 && format.m_DataLen < format.m_ImageLen;
 }
 
 enumOK SoundElementWaveStatic::Build(const VyrWaveFormat& format, unsigned int ID, enumVyrSoundFlags flags)
@@ -283,23 +293,24 @@ enumOK SoundElementWaveStatic::Stop()
 enumOK SoundElementWaveStatic::SetPan(int pan)
 {
     m_Pan = pan;
-    if (m_pVoice) {
-        m_pMixer->Lock();
-        m_pVoice->SetVolumePan(m_Volume, m_Pan);
-        m_pMixer->Unlock();
-    }
+    ApplyVolumePan();
     return OK;
 }
 
 enumOK SoundElementWaveStatic::SetVolume(int volume)
 {
     m_Volume = volume;
-    if (m_pVoice) {
-        m_pMixer->Lock();
-        m_pVoice->SetVolumePan(m_Volume, m_Pan);
-        m_pMixer->Unlock();
-    }
+    ApplyVolumePan();
     return OK;
+}
+
+void SoundElementWaveStatic::ApplyVolumePan()
+{
+    if (!m_pVoice)
+        return;
+    m_pMixer->Lock();
+    m_pVoice->SetVolumePan(m_Volume, m_Pan);
+    m_pMixer->Unlock();
 }
 
 enumOK SoundElementWaveStatic::SetFrequency(int frequency)
@@ -351,26 +362,16 @@ SoundElementMidi::~SoundElementMidi()
 enumOK SoundElementMidi::LoadFromResource(VyrResourceManager* pResMan, unsigned int resourceID, enumVyrSoundFlags flags)
 {
     unsigned int size = 0;
-    const void* pData = pResMan ? pResMan->GetResourceWithSize(resourceID, VYR_CACHETIME_DEFAULT, size) : nullptr;
-    if (!pData) {
-        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING, "unable to load sound resource %d", int(resourceID));
-        return NOT_OK;
-    }
-    return LoadImage(pData, size, resourceID, flags);
+    const void* pData = GetSoundResource(pResMan, resourceID, size);
+    return pData ? LoadImage(pData, size, resourceID, flags) : NOT_OK;
 }
 
 enumOK SoundElementMidi::LoadFromFile(const char* pPath, unsigned int ID, enumVyrSoundFlags flags)
 {
-    if (!VYR_ASSERT_MSG(pPath != 0, "sFileName != 0"))
-        return NOT_OK;
     uint32_t size = 0;
-    enumVyrSoundFileError error = VYR_SNDFILE_OK;
-    uint8_t* pImage = VyrSoundClass::ReadFile(pPath, size, error);
-    if (!pImage) {
-        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING, "mmioOpen() failed for \"%s\": %s", pPath,
-                   VyrSoundClass::GetFileErrorName(error));
+    uint8_t* pImage = ReadSoundFile(pPath, size);
+    if (!pImage)
         return NOT_OK;
-    }
     const enumOK result = LoadImage(pImage, size, ID, flags);
     free(pImage);
     return result;

@@ -69,6 +69,12 @@ public:
     virtual int GetFrequency() { return 0; }
 
 protected:
+    // The image of a sound resource (the resource manager's, not kept); null after a warning.
+    static const void* GetSoundResource(VyrResourceManager* pResMan, unsigned int resourceID, unsigned int& size);
+    // A sound file read whole into a malloc'ed block (the caller frees it); null after a warning
+    // that names the file error.
+    static uint8_t* ReadSoundFile(const char* pPath, uint32_t& size);
+
     unsigned int m_SoundID;
     int m_NominalVolume;
     int m_Volume;
@@ -113,11 +119,13 @@ public:
     uint32_t GetDataLen() const { return m_DataLen; }
 
 private:
-    // Checks the image and makes the voice; the image itself is not kept.
-    enumOK LoadImage(const void* pImage, uint32_t imageLen, unsigned int ID, enumVyrSoundFlags flags);
+    // Whether the image is a wave the element plays; its format when it is.
+    static bool CheckImage(const void* pImage, uint32_t imageLen, VyrWaveFormat& format);
     // Takes the format and makes the voice.
     enumOK Build(const VyrWaveFormat& format, unsigned int ID, enumVyrSoundFlags flags);
     enumOK Create(const VyrWaveFormat& format);
+    // Hands volume and pan to the voice.
+    void ApplyVolumePan();
 
     VyrSoundMixer* m_pMixer;
     VyrWaveVoice* m_pVoice;  // in the mixer from Create to Close
