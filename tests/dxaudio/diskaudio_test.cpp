@@ -5,10 +5,12 @@
 // game opens a real window (the window display on SDL's dummy video driver) and plays its
 // wave through the engine's own output handler, which picks both classes by name.
 //
-// The audio thread writes the file at the pace of real time; these are the tests that wait for
-// it (polling the file's size), because what they check is the device's own output. Each wait
-// counts from the end of the cycle that started the sound: loading a SoundFont can take that
-// cycle longer than the sound itself on a busy machine.
+// The audio thread plays at the pace of real time; these are the tests that wait for it. A
+// silent voice in the manager's mixer counts the frames the device has mixed: the tests wait
+// on that count (never on the file, which the driver writes through a buffer of its own) and
+// place each script's sound between the counts read before and after the cycle that started
+// it. Every mixed frame reaches the file, so once the device is closed the file's frame count
+// less the counted frames is where the counting began.
 #include "sound/sndutil/sndwrite.h"
 #include "sound/vyrdxaudio/dxsound.h"
 #include "tests/dxaudio/soundhandler.h"
@@ -20,8 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -33,25 +35,18 @@ protected:
     enumOK CheckDisplay() override { return OK; }
 };
 
-const int kBufferBytes = 1024 * 4;  // one device buffer: 1024 frames of 16-bit stereo
+const int kBufferFrames = 1024;  // one device buffer
 
-long FileSize(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
-}
+// Counts the frames the device's callback mixes and adds nothing to them.
+class FrameCounter : public VyrMixerVoice {
+public:
+    FrameCounter() { m_Playing = 1; }
+    void Mix(int32_t* pAccum, int frames, VyrSoundMixer* pMixer) override { m_Frames.fetch_add(frames); }
+    long Frames() const { return m_Frames.load(); }
 
-// Waits (at most 20 s) until the device has written `bytes` to the file.
-bool WaitForFile(const std::string& path, long bytes)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (FileSize(path) < bytes) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+private:
+    std::atomic<long> m_Frames{0};
+};
 
 // The disk file as stereo frames of 16-bit samples.
 std::vector<std::pair<int, int>> ReadFrames(const std::string& path)
@@ -129,13 +124,43 @@ protected:
         m_Clock.Advance(20);
         global_pKernel->Update();
     }
-    // One cycle, then the device's next `bytes` after it (false when they never come).
-    bool CycleAndListen(long bytes)
+    // From now on the manager's mixer counts what the device mixes.
+    void Listen()
     {
+        auto* pManager = static_cast<VyrSoundManagerDirectX*>(VyrGetOutputHandler()->GetSoundManager());
+        m_pMixer = pManager->GetMixer();
+        m_pMixer->AddVoice(&m_Counter);
+    }
+    // Waits (at most 20 s) until the device has mixed `frames` frames since Listen.
+    bool WaitForFrames(long frames)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_Counter.Frames() < frames) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    // One cycle; a sound it starts begins between the counts before and after it. Then the
+    // device's next `frames` frames (false when they never come).
+    bool CycleAndListen(long frames, long& before, long& after)
+    {
+        before = m_Counter.Frames();
         Cycle();
-        return WaitForFile(m_Output, FileSize(m_Output) + bytes);
+        after = m_Counter.Frames();
+        return WaitForFrames(after + frames);
+    }
+    // After the shutdown: the file's frames, and the file position of count 0.
+    std::vector<std::pair<int, int>> Output(long& origin)
+    {
+        std::vector<std::pair<int, int>> frames = ReadFrames(m_Output);
+        origin = long(frames.size()) - m_Counter.Frames();
+        return frames;
     }
 
+    FrameCounter m_Counter;  // outlives the manager's mixer
+    VyrSoundMixer* m_pMixer = nullptr;
     TempWorkDir m_Dir;
     RecordingHook m_Hook;
     ManualClock m_Clock;
@@ -173,25 +198,28 @@ END;
         << m_Hook.All();
     ASSERT_NE(nullptr, VyrGetOutputHandler()->GetSoundManager()) << m_Hook.All();
 
+    Listen();
+
     // A few buffers of silence, the wave, silence again, then the music.
-    ASSERT_TRUE(WaitForFile(m_Output, 3 * kBufferBytes));
+    ASSERT_TRUE(WaitForFrames(3 * kBufferFrames));
+    long waveFrom, waveTo, musicFrom, musicTo;
     Cycle();
-    const long waveAt = FileSize(m_Output);
-    ASSERT_TRUE(CycleAndListen(waveFrames * 4 + 6 * kBufferBytes));
+    ASSERT_TRUE(CycleAndListen(waveFrames + 2 * kBufferFrames, waveFrom, waveTo));
     Cycle();
-    const long musicAt = FileSize(m_Output);
-    ASSERT_TRUE(CycleAndListen(22050 * 4));
+    ASSERT_TRUE(CycleAndListen(22050, musicFrom, musicTo));
     VyrShutdown();
 
-    const std::vector<std::pair<int, int>> frames = ReadFrames(m_Output);
+    long origin = 0;
+    const std::vector<std::pair<int, int>> frames = Output(origin);
     const size_t first = Skip(frames, 0, {0, 0});
     ASSERT_LT(first, frames.size()) << "nothing was heard";
-    EXPECT_GE(first, size_t(waveAt / 4)) << "sound before PLAYSOUND";
+    EXPECT_GE(long(first), origin + waveFrom) << "sound before PLAYSOUND";
+    EXPECT_LE(long(first), origin + waveTo);
     const size_t end = Skip(frames, first, {8000, 8000});
     EXPECT_EQ(size_t(waveFrames), end - first) << "the wave, sample for sample, on both sides";
     const size_t next = Skip(frames, end, {0, 0});
-    EXPECT_GE(next, size_t(musicAt / 4)) << "silence from the end of the wave to the music";
-    EXPECT_GE(next - end, size_t(1024));
+    EXPECT_GE(long(next), origin + musicFrom) << "silence from the end of the wave to the music";
+    EXPECT_GE(next - end, size_t(kBufferFrames));
     int peak = 0;
     for (size_t i = next; i < frames.size(); i++)
         peak = std::max(peak, std::max(abs(frames[i].first), abs(frames[i].second)));
@@ -228,21 +256,25 @@ END;
     ASSERT_NE(nullptr, pHandler->GetSoundManager()) << m_Hook.All();
     EXPECT_STREQ("VyrSoundManagerDirectX", pHandler->GetSoundManager()->GetTypeName());
 
-    ASSERT_TRUE(WaitForFile(m_Output, 3 * kBufferBytes));
+    Listen();
+
+    ASSERT_TRUE(WaitForFrames(3 * kBufferFrames));
     Cycle();
     Cycle();
-    const long waveAt = FileSize(m_Output);
-    ASSERT_TRUE(CycleAndListen(waveFrames * 4 + 6 * kBufferBytes));
+    long waveFrom, waveTo;
+    ASSERT_TRUE(CycleAndListen(waveFrames + 2 * kBufferFrames, waveFrom, waveTo));
     Cycle();
     VyrShutdown();
 
-    const std::vector<std::pair<int, int>> frames = ReadFrames(m_Output);
+    long origin = 0;
+    const std::vector<std::pair<int, int>> frames = Output(origin);
     const size_t first = Skip(frames, 0, {0, 0});
     ASSERT_LT(first, frames.size()) << "nothing was heard\n" << m_Hook.All();
-    EXPECT_GE(first, size_t(waveAt / 4)) << "sound before PLAYSOUND";
+    EXPECT_GE(long(first), origin + waveFrom) << "sound before PLAYSOUND";
+    EXPECT_LE(long(first), origin + waveTo);
     const size_t end = Skip(frames, first, {8000, 8000});
     EXPECT_EQ(size_t(waveFrames), end - first) << "the wave, sample for sample, on both sides";
     EXPECT_EQ(frames.size(), Skip(frames, end, {0, 0})) << "silence after the wave";
-    EXPECT_GE(frames.size() - end, size_t(1024));
+    EXPECT_GE(frames.size() - end, size_t(kBufferFrames));
     EXPECT_EQ(0, m_Hook.Assertions()) << m_Hook.All();
 }
