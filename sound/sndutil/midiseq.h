@@ -13,7 +13,7 @@ class VyrMidiSink {
 public:
     virtual ~VyrMidiSink() {}
     virtual void ShortMessage(uint32_t message) = 0;
-    // Every note and controller back to rest (a stop, a loop restart).
+    // Every note and controller back to rest (the element stops or closes).
     virtual void Reset() = 0;
     virtual void Render(int16_t* pStereo, int frames) = 0;
 };

@@ -161,9 +161,6 @@ public:
     enumOK SetVolume(int volume) override;
     int GetType() override { return SOUNDELEMENT_TYPE_MIDI; }
 
-    const VyrMidiSequence& GetSequence() const { return m_Sequence; }
-    int GetCurrentBuffer() const { return m_Voice.m_Sequencer.GetCurrentBuffer(); }
-
 private:
     // Takes the manager's synthesizer and sets the time division.
     enumOK Open();
