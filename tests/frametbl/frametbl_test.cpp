@@ -304,9 +304,13 @@ TEST_F(MotorTest, SubframesHandOutTheirAtomsBackToBack)
     VyrFTblStateSource s = State(100, 0);
     VyrFTblItem frame = Node(FTBL_TYPE_FRAME, {Node(FTBL_TYPE_SUBFRAME, {Mipmap(1), Mipmap(2), Mipmap(3)})});
     SetTrack(s, FTBL_TRACK_2D, Node(FTBL_TYPE_TRACK_2D, {frame}));
-    SetTrack(s, FTBL_TRACK_SOUND, Node(FTBL_TYPE_TRACK_SOUND, {Node(FTBL_TYPE_SUBFRAME, {Sound(7), Sound(8)})}));
+    // The second sound slice nests a subframe in a subframe, which the queries and the
+    // preload walk down alike.
+    SetTrack(s, FTBL_TRACK_SOUND,
+             Node(FTBL_TYPE_TRACK_SOUND, {Node(FTBL_TYPE_SUBFRAME, {Sound(7), Sound(8)}),
+                                          Node(FTBL_TYPE_SUBFRAME, {Node(FTBL_TYPE_SUBFRAME, {Sound(9)})})}));
     src.States = {s};
-    Open({{14, Bytes(VyrWriteFrameTable(src))}});
+    Open({{14, Bytes(VyrWriteFrameTable(src))}, {7, "s7"}, {8, "s8"}, {9, "s9"}});
     VyrFrameTableMotor motor(&m_Manager);
     motor.SetFrameTableID(14, 0, 61440);
     unsigned count = 0;
@@ -318,6 +322,40 @@ TEST_F(MotorTest, SubframesHandOutTheirAtomsBackToBack)
     ASSERT_NE(pSound, nullptr);
     ASSERT_EQ(count, 2u);
     EXPECT_EQ(pSound[1].ResourceID, 8u);
+    pSound = motor.GetFTblAtomSound(count, 50);
+    ASSERT_NE(pSound, nullptr);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(pSound->ResourceID, 9u);
+    for (unsigned id : {7u, 8u, 9u})
+        EXPECT_NE(m_Manager.GetBucket(int(id & 31))->FindEntry(id), nullptr) << id;
+    EXPECT_EQ(m_Hook.Assertions(), 0) << m_Hook.All();
+}
+
+TEST_F(MotorTest, AnAspectOfAFrameIsASingleAtom)
+{
+    // A frame of three 8-aspect muxes: the aspect chosen is one atom, not three back to back
+    // (the muxes' atoms lie apart, the last one at the table's end).
+    VyrFTblSource src;
+    src.InternalID = 15;
+    VyrFTblStateSource s = State(100, 0);
+    std::vector<VyrFTblItem> muxes;
+    for (int m = 0; m < 3; m++)
+        muxes.push_back(Node(FTBL_TYPE_MUX_2D_8_ASPECT, {Mipmap(10 * m + 1), Mipmap(10 * m + 2)}));
+    SetTrack(s, FTBL_TRACK_2D, Node(FTBL_TYPE_TRACK_2D, {Node(FTBL_TYPE_FRAME, muxes)}));
+    src.States = {s};
+    Open({{15, Bytes(VyrWriteFrameTable(src))}});
+    VyrFrameTableMotor motor(&m_Manager);
+    motor.SetFrameTableID(15, 0, 61440);
+    unsigned count = 0;
+    unsigned short angle = 0x2000;
+    VyrFrameTableAtomMipmap* p = motor.GetFTblAtom2D_Orientation(count, angle, 0);
+    ASSERT_NE(p, nullptr) << m_Hook.All();
+    EXPECT_EQ(p->ResourceID, 2u);
+    EXPECT_EQ(count, 1u);
+    p = motor.GetFTblAtom2D(count, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->ResourceID, 1u);
+    EXPECT_EQ(count, 1u);
 }
 
 TEST_F(MotorTest, RefusedTablesAreReportedAndReleasedOnce)

@@ -302,8 +302,10 @@ VyrFrameTableAtomMipmap* VyrFrameTableMotor::GetFTblAtom2D_Orientation(unsigned&
             // The angle rounded to the nearest eighth of a turn.
             index = (((unsigned(Orientation) >> 12) + 1) >> 1) & 7;
             result = static_cast<unsigned short>(index << 13);
+            AtomCount = 1;  // one aspect: the atoms of a frame's other muxes lie elsewhere
         } else if (Is2DMux(type)) {
             result = 0;
+            AtomCount = 1;
         } else if (type == FTBL_TYPE_FRAME || type == FTBL_TYPE_SUBFRAME) {
             AtomCount = pNode->m_ChildCount;
         } else {
@@ -353,12 +355,14 @@ void VyrFrameTableMotor::PreloadChild(const unsigned char* pChild, unsigned Type
         uint32_t id = *reinterpret_cast<const uint32_t*>(pChild);
         if (id)
             m_pResourceManager->GetResource(id, CacheTime);
-    } else if (Type == FTBL_TYPE_MUX_2D_6_ASPECT || Type == FTBL_TYPE_MUX_2D_8_ASPECT ||
-               Type == FTBL_TYPE_MUX_2D_10_ASPECT || (bBitmaps && (Type == FTBL_TYPE_FRAME || Type == FTBL_TYPE_FILM))) {
+    } else if (Is2DMux(Type) || (bBitmaps && (Type == FTBL_TYPE_FRAME || Type == FTBL_TYPE_FILM))) {
+        // Every view of a mux (the queries show the first view of any 2D mux).
         for (uint32_t i = 0; i < pNode->m_ChildCount; i++)
             PreloadChild(pNode->GetChild(i), pNode->m_ChildType, CacheTime, bBitmaps);
     } else if (Type == FTBL_TYPE_SUBFRAME) {
-        if (!VYR_ASSERT_MSG(pNode->m_ChildType == FTBL_TYPE_ATOM_SOUND || pNode->m_ChildType == FTBL_TYPE_ATOM_MIPMAP,
+        // Sound or bitmap atoms, or nodes nested in it (walked as the queries walk them).
+        const unsigned child = pNode->m_ChildType;
+        if (!VYR_ASSERT_MSG(child < FTBL_TYPE_ATOM || child == FTBL_TYPE_ATOM_SOUND || child == FTBL_TYPE_ATOM_MIPMAP,
                             "invalid atom type in subframe"))
             return;
         for (uint32_t i = 0; i < pNode->m_ChildCount; i++)
