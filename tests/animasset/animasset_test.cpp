@@ -15,10 +15,12 @@ id 1000
 palette 5
 bitmap 100
 flags 3
+reserved 0x12345678
 
 state 0
   duration 1000
   next 2
+  reserved 9
   track box
     box -8 -16 0 8 0 4
   end
@@ -64,6 +66,7 @@ window 800 600
 area 320 200
 flags 0xf4
 param1 11
+reserved 513
 
 object "start button"   # names may hold blanks
   position 320 -200 10
@@ -97,6 +100,8 @@ TEST(AnimationText, SourcesCompileAndDumpBackToTheSameBytes)
     EXPECT_EQ(pRoot->GetStateOffsets()[1], 0u);  // state 1 is absent
     EXPECT_EQ(pRoot->m_ByteSize, table.size());
     EXPECT_EQ(pRoot->m_InternalID, 1000u);
+    EXPECT_EQ(pRoot->m_Reserved, 0x12345678u);
+    EXPECT_EQ(reinterpret_cast<const VyrFrameTableState*>(&table[pRoot->GetStateOffsets()[0]])->m_Reserved, 9u);
 
     VyrOverlaySource ovl;
     ASSERT_TRUE(VyrParseOverlay(kOverlay, "menu.ovl", ovl, error)) << error;
@@ -106,6 +111,7 @@ TEST(AnimationText, SourcesCompileAndDumpBackToTheSameBytes)
     EXPECT_EQ(ovl.Objects[0].Name, "start button");
     EXPECT_EQ(ovl.Objects[0].Y, -200);
     EXPECT_EQ(ovl.Objects[0].Param16[5], 65535);
+    EXPECT_EQ(reinterpret_cast<const VyrOverlayFileHeader*>(overlay.data())->m_Reserved, 513u);
 
     for (const VyrBytes* pRecord : {&table, &overlay}) {
         std::string text;

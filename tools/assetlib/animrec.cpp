@@ -45,6 +45,7 @@ static size_t WriteItem(VyrBytes& out, const VyrFTblItem& item)
 VyrBytes VyrWriteFrameTable(const VyrFTblSource& source)
 {
     VyrBytes out(sizeof(VyrFrameTable) + 4 * source.States.size(), 0);
+    Put32(out, 0, source.Reserved);
     Put16(out, 4, source.Version);
     Put16(out, 6, source.Flags);
     Put32(out, 12, uint32_t(source.States.size()));
@@ -61,6 +62,7 @@ VyrBytes VyrWriteFrameTable(const VyrFTblSource& source)
         Put32(out, at + 4, state.Duration);
         Put32(out, at + 8, state.NextState);
         Put16(out, at + 12, state.SyncType);
+        Put16(out, at + 14, state.Reserved);
         for (int t = 0; t < FTBL_TRACK_MAX; t++) {
             if (!state.HasTrack[t])
                 continue;
@@ -77,6 +79,7 @@ VyrBytes VyrWriteOverlay(const VyrOverlaySource& source)
     VyrBytes out(VYR_OVERLAY_HEADER_SIZE + VYR_OVERLAY_OBJECT_SIZE * source.Objects.size(), 0);
     memcpy(&out[0], VYR_OVERLAY_MARKER, 4);
     Put16(out, 4, VYR_OVERLAY_VERSION);
+    Put16(out, 6, source.Reserved);
     Put32(out, 8, uint32_t(out.size()));
     Put32(out, 12, uint32_t(source.Objects.size()));
     const uint32_t header[] = {source.Param1,      source.PaletteID,   source.ScriptID,    source.CursorID,

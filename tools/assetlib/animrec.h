@@ -25,6 +25,7 @@ struct VyrFTblItem {
 
 struct VyrFTblStateSource {
     bool Present = true;
+    uint16_t Reserved = 0;  // the state's second 16-bit word, not read by the engine
     uint32_t Duration = 0;
     uint32_t NextState = 0;
     uint16_t SyncType = FTBL_SYNC_TIME;
@@ -33,6 +34,7 @@ struct VyrFTblStateSource {
 };
 
 struct VyrFTblSource {
+    uint32_t Reserved = 0;  // the root's first four bytes, not read by the engine
     uint16_t Version = FTBL_VERSION;
     uint16_t Flags = 0;
     uint32_t InternalID = 0;
@@ -56,6 +58,7 @@ struct VyrOverlayObjectSource {
 };
 
 struct VyrOverlaySource {
+    uint16_t Reserved = 0;  // the header's word after the version, not read by the engine
     uint32_t Param1 = 0, Param2 = 0;
     uint32_t PaletteID = 0, ScriptID = 0, CursorID = 0, FontID = 0;
     uint32_t WindowSizeX = 640, WindowSizeY = 480, AreaSizeX = 640, AreaSizeY = 480;

@@ -270,6 +270,9 @@ bool ParseState(Lines& in, VyrFTblStateSource& state, std::string& error)
             if (!in.Exactly(2, error) || !in.U32(1, state.NextState, error))
                 return false;
             next = true;
+        } else if (w == "reserved") {
+            if (!in.Exactly(2, error) || !in.U16(1, state.Reserved, error))
+                return false;
         } else if (w == "sync") {
             if (!in.Exactly(2, error))
                 return false;
@@ -293,7 +296,7 @@ bool ParseState(Lines& in, VyrFTblStateSource& state, std::string& error)
             if (!ParseItemBody(in, track, error, 0, 2))
                 return false;
         } else {
-            return in.Fail(error, "'" + w + "' is not known in a state (duration, next, sync, track, end)");
+            return in.Fail(error, "'" + w + "' is not known in a state (duration, next, sync, track, reserved, end)");
         }
     }
     return in.Fail(error, "the text ends inside a state: 'end' is missing");
@@ -345,8 +348,10 @@ bool VyrParseFrameTable(const std::string& text, const std::string& fileName, Vy
             ok = in.U32(1, source.PaletteID, error);
         else if (w == "bitmap")
             ok = in.U32(1, source.BitmapID, error);
+        else if (w == "reserved")
+            ok = in.U32(1, source.Reserved, error);
         else
-            return in.Fail(error, "'" + w + "' is not known (id, palette, bitmap, flags, version, state)");
+            return in.Fail(error, "'" + w + "' is not known (id, palette, bitmap, flags, version, reserved, state)");
         if (!ok)
             return false;
     }
@@ -430,6 +435,8 @@ std::string VyrFrameTableText(const VyrFTblSource& source)
         out << "flags " << source.Flags << "\n";
     if (source.Version != FTBL_VERSION)
         out << "version " << source.Version << "\n";
+    if (source.Reserved)
+        out << "reserved " << source.Reserved << "\n";
     for (size_t s = 0; s < source.States.size(); s++) {
         const VyrFTblStateSource& st = source.States[s];
         if (!st.Present)
@@ -440,6 +447,8 @@ std::string VyrFrameTableText(const VyrFTblSource& source)
         const char* sync = NameOf(kSyncWords, st.SyncType);
         if (st.SyncType != FTBL_SYNC_TIME)
             out << "  sync " << (sync ? sync : std::to_string(st.SyncType).c_str()) << "\n";
+        if (st.Reserved)
+            out << "  reserved " << st.Reserved << "\n";
         for (int t = 0; t < FTBL_TRACK_MAX; t++) {
             if (!st.HasTrack[t])
                 continue;
@@ -462,6 +471,7 @@ bool VyrReadFrameTable(const VyrBytes& record, VyrFTblSource& source, std::strin
         return false;
     }
     const VyrFrameTable* pRoot = reinterpret_cast<const VyrFrameTable*>(record.data());
+    source.Reserved = pRoot->m_Reserved;
     source.Version = pRoot->m_VersionNumber;
     source.Flags = pRoot->m_Flags;
     source.InternalID = pRoot->m_InternalID;
@@ -478,6 +488,7 @@ bool VyrReadFrameTable(const VyrBytes& record, VyrFTblSource& source, std::strin
         st.Duration = pState->m_Duration;
         st.NextState = pState->m_NextState;
         st.SyncType = pState->m_SyncType;
+        st.Reserved = pState->m_Reserved;
         for (int t = 0; t < FTBL_TRACK_MAX; t++) {
             st.HasTrack[t] = pState->m_TrackOffset[t] != 0;
             if (st.HasTrack[t] &&
@@ -582,6 +593,8 @@ bool VyrParseOverlay(const std::string& text, const std::string& fileName, VyrOv
             ok = in.Exactly(3, error) && in.U32(1, source.WindowSizeX, error) && in.U32(2, source.WindowSizeY, error);
         else if (w == "area")
             ok = in.Exactly(3, error) && in.U32(1, source.AreaSizeX, error) && in.U32(2, source.AreaSizeY, error);
+        else if (w == "reserved")
+            ok = in.Exactly(2, error) && in.U16(1, source.Reserved, error);
         else {
             struct {
                 const char* Word;
@@ -596,7 +609,7 @@ bool VyrParseOverlay(const std::string& text, const std::string& fileName, VyrOv
                     pValue = f.pValue;
             if (!pValue)
                 return in.Fail(error, "'" + w + "' is not known (script, palette, cursor, font, window, area, flags, "
-                                                "param1, param2, object)");
+                                                "param1, param2, reserved, object)");
             ok = in.Exactly(2, error) && in.U32(1, *pValue, error);
         }
         if (!ok)
@@ -620,6 +633,8 @@ std::string VyrOverlayText(const VyrOverlaySource& source)
         out << "param1 " << source.Param1 << "\n";
     if (source.Param2)
         out << "param2 " << source.Param2 << "\n";
+    if (source.Reserved)
+        out << "reserved " << source.Reserved << "\n";
     for (const VyrOverlayObjectSource& o : source.Objects) {
         out << "\nobject \"" << o.Name << "\"\n";
         out << "  position " << o.X << " " << o.Y << " " << o.Z << "\n";
@@ -661,6 +676,7 @@ bool VyrReadOverlay(const VyrBytes& record, VyrOverlaySource& source, std::strin
         return false;
     }
     const VyrOverlayFileHeader* h = reinterpret_cast<const VyrOverlayFileHeader*>(record.data());
+    source.Reserved = h->m_Reserved;
     source.Param1 = h->m_Param1;
     source.Param2 = h->m_Param2;
     source.PaletteID = h->m_PaletteID;
