@@ -147,6 +147,8 @@ TEST(AnimationText, BadSourcesNameTheirLine)
         {false, "frametable\nstate 0\n duration 5\n next 0\n track 4d\n", "f:5: '4d' is not a track"},
         {false, "frametable\nstate 1\n duration 5\n next 1\nend\nstate 0\n", "f:6: states are given in ascending order"},
         {false, "frametable\nstate 0\n duration 5\nend\n", "f:4: a state needs its 'duration' and 'next'"},
+        {false, "frametable\nstate 0\n duration 5\n next 1\nend\nstate 2\n duration 5\n next 2\nend\n",
+         "state 0 names a next state the table does not have"},  // state 1 is absent
         {false, "frametable\nstate 0\n duration 99999999999\n", "f:3: '99999999999' is not a number"},
         {false, "frametable\nstate 0\n duration 5\n next 0\n track 2d\n frame\n frame\n frame\n frame\n frame\n",
          "f:10: records nest more than 4 levels"},

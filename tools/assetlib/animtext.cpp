@@ -356,7 +356,8 @@ bool VyrParseFrameTable(const std::string& text, const std::string& fileName, Vy
             return false;
     }
     for (size_t s = 0; s < source.States.size(); s++)
-        if (source.States[s].Present && source.States[s].NextState >= source.States.size())
+        if (source.States[s].Present && (source.States[s].NextState >= source.States.size() ||
+                                         !source.States[source.States[s].NextState].Present))
             return in.Fail(error, "state " + std::to_string(s) + " names a next state the table does not have");
     if (source.States.empty())
         return in.Fail(error, "the frame table has no state");
