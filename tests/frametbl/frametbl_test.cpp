@@ -398,6 +398,23 @@ TEST_F(MotorTest, RefusedTablesAreReportedAndReleasedOnce)
     EXPECT_FALSE(m_Hook.Has("released too often")) << m_Hook.All();
 }
 
+TEST_F(MotorTest, ALockIsGivenBackToTheManagerThatGaveIt)
+{
+    Open({{20, Bytes(VyrWriteFrameTable(Walker(20)))}});
+    VyrResourceManager other;
+    ASSERT_EQ(other.Create(), OK);
+    {
+        VyrFrameTableMotor motor(&m_Manager);
+        motor.SetFrameTableID(20, 0, 61440);
+        EXPECT_EQ(Locks(20), 1u);
+        motor.SetResourceManager(&other);  // the table stays in use, held by the first manager
+        EXPECT_EQ(Bitmap(motor, 0), 100);
+    }
+    EXPECT_EQ(Locks(20), 0u);
+    EXPECT_FALSE(m_Hook.Has("released too often")) << m_Hook.All();
+    other.Destroy();
+}
+
 TEST_F(MotorTest, DamagedTablesAreRefusedAtLoad)
 {
     const VyrBytes good = VyrWriteFrameTable(Walker(30));

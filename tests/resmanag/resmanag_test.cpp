@@ -217,8 +217,14 @@ TEST_F(ResourceCache, Resubstitution)
     EXPECT_EQ(m_Manager.ResubstituteResource(1, fresh), NOT_OK);
     EXPECT_EQ(m_Hook.Count("Cannot resubstitute resource $1 (1) while it is locked"), 1) << m_Hook.All();
     m_Manager.ReleaseResource(1);
-    EXPECT_EQ(m_Manager.ResubstituteResource(1, fresh), OK);
-    EXPECT_EQ(Text(m_Manager.GetResource(1, VYR_CACHETIME_FOREVER)), "patched");
+    EXPECT_EQ(m_Manager.ResubstituteResource(1, fresh, 8), OK);
+    unsigned size = 0;
+    EXPECT_EQ(Text(m_Manager.GetResourceWithSize(1, VYR_CACHETIME_FOREVER, size)), "patched");
+    EXPECT_EQ(size, 8u);  // readers check records against the new data's size, not the old
+    void* unsized = malloc(2);
+    EXPECT_EQ(m_Manager.ResubstituteResource(1, unsized), OK);
+    EXPECT_EQ(m_Manager.GetResourceWithSize(1, VYR_CACHETIME_FOREVER, size), unsized);
+    EXPECT_EQ(size, 0u);
 }
 
 TEST_F(ResourceCache, DestroyedArchiveInvalidatesAndDetachesItsManagers)

@@ -229,6 +229,7 @@ private:
     VyrFrameTableState* m_pState;
     const VyrFrameTableNode* m_pTrack[FTBL_TRACK_MAX];
     VyrResourceManager* m_pResourceManager;
+    VyrResourceManager* m_pTableOwner;  // the manager that holds the table's lock
 };
 
 #endif

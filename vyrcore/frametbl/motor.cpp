@@ -31,7 +31,7 @@ static const VyrFrameTableNode* AsNode(const unsigned char* p)
 
 VyrFrameTableMotor::VyrFrameTableMotor(VyrResourceManager* pResMan)
     : m_State(0), m_SubState(0), m_FrameTableID(0), m_StartTime(0), m_LastSoundItem(-1), m_pTable(nullptr),
-      m_TableSize(0), m_pState(nullptr), m_pTrack(), m_pResourceManager(pResMan)
+      m_TableSize(0), m_pState(nullptr), m_pTrack(), m_pResourceManager(pResMan), m_pTableOwner(nullptr)
 {
     VYR_ASSERT_MSG(pResMan != nullptr, "pResMan");
 }
@@ -43,10 +43,12 @@ VyrFrameTableMotor::~VyrFrameTableMotor()
 
 void VyrFrameTableMotor::ReleaseTable()
 {
-    // The lock is given back once: the table pointer is the mark that it is held.
-    if (m_pTable && m_pResourceManager)
-        m_pResourceManager->ReleaseResource(m_FrameTableID);
+    // The lock is given back once, to the manager that gave it (the motor may have been handed
+    // another manager since): the table pointer is the mark that it is held.
+    if (m_pTable && m_pTableOwner)
+        m_pTableOwner->ReleaseResource(m_FrameTableID);
     m_pTable = nullptr;
+    m_pTableOwner = nullptr;
     m_TableSize = 0;
     m_pState = nullptr;
     for (const VyrFrameTableNode*& pTrack : m_pTrack)
@@ -74,6 +76,7 @@ void VyrFrameTableMotor::SetFrameTableID(unsigned ID, unsigned StartTime, unsign
         return;
     }
     m_pTable = static_cast<VyrFrameTable*>(pData);
+    m_pTableOwner = m_pResourceManager;
     m_TableSize = size;
     char why[160];
     if (size < sizeof(VyrFrameTable)) {

@@ -328,7 +328,7 @@ void VyrResourceBucket::ReleaseResource(unsigned ID)
     }
 }
 
-enumOK VyrResourceBucket::ResubstituteResource(unsigned ID, void* pData)
+enumOK VyrResourceBucket::ResubstituteResource(unsigned ID, void* pData, unsigned Size)
 {
     int Mid;
     if (!m_pEntries || !Search(ID, Mid)) {
@@ -345,6 +345,7 @@ enumOK VyrResourceBucket::ResubstituteResource(unsigned ID, void* pData)
     if (e.pData != pData)
         free(e.pData);
     e.pData = pData;
+    e.Size = pData ? Size : 0;
     return OK;
 }
 
@@ -524,11 +525,11 @@ void VyrResourceManager::ReleaseResource(unsigned ID)
         m_pBuckets[ID & (VYR_RESOURCE_BUCKETS - 1)].ReleaseResource(ID);
 }
 
-enumOK VyrResourceManager::ResubstituteResource(unsigned ID, void* pData)
+enumOK VyrResourceManager::ResubstituteResource(unsigned ID, void* pData, unsigned Size)
 {
     if (!m_pBuckets)
         return NOT_OK;
-    return m_pBuckets[ID & (VYR_RESOURCE_BUCKETS - 1)].ResubstituteResource(ID, pData);
+    return m_pBuckets[ID & (VYR_RESOURCE_BUCKETS - 1)].ResubstituteResource(ID, pData, Size);
 }
 
 void VyrResourceManager::ReleaseMemory(void* p)

@@ -52,7 +52,7 @@ public:
     // pSize, when given, receives the size of the data returned (0 with no data).
     void* GetResource(unsigned ID, unsigned CacheTime, unsigned* pSize = nullptr);
     void ReleaseResource(unsigned ID);
-    enumOK ResubstituteResource(unsigned ID, void* pData);
+    enumOK ResubstituteResource(unsigned ID, void* pData, unsigned Size = 0);
     // Expiry: unloads entries whose time is up, forgets unloaded ones, trims the array.
     void Compress();
     // Drops every entry nobody has locked.
@@ -121,7 +121,10 @@ public:
     // every reader of a record checks what it reads against it.
     void* GetResourceWithSize(unsigned ID, unsigned CacheTime, unsigned& Size);
     void ReleaseResource(unsigned ID);
-    enumOK ResubstituteResource(unsigned ID, void* pData);
+    // Replaces the cached data of an unlocked, loaded resource; the cache owns pData then.
+    // Size is the new data's size in bytes: the readers check records against it, so data
+    // given without its size reads as empty to them.
+    enumOK ResubstituteResource(unsigned ID, void* pData, unsigned Size = 0);
     // Frees a block obtained with VYR_CACHETIME_DETACH or loaded from an archive.
     static void ReleaseMemory(void* p);
     enumOK CacheFlush();
