@@ -5,6 +5,7 @@
 // harness.h.
 #include "harness.h"
 
+#include "vyrcore/debug/debug.h"
 #include "vyrcore/diskarch/diskarch.h"
 #include "vyrcore/enginobj/enginobj.h"
 #include "vyrcore/resmanag/resmanag.h"
@@ -83,6 +84,7 @@ struct ArchiveCase {
     std::vector<std::vector<unsigned char>> Copies;  // the peer's bytes in memory
     std::unordered_map<unsigned, void*> Map;          // the peer's cache
     std::vector<unsigned> Order;                      // IDs in a scattered order
+    VyrDebugCenter Debug;                             // a game's, at level 0
     std::vector<uint32_t> Offsets;                    // where each resource lies in the file
     int Fd = -1;                                      // the peer's descriptor of the file
     size_t Next = 0;
@@ -90,6 +92,7 @@ struct ArchiveCase {
     ArchiveCase(unsigned count, unsigned size) : Count(count), Size(size) {}
     void Prepare(bool cache)
     {
+        global_pDebugCenter = &Debug;
         VyrSetKeepAliveHook(&GameKeepAlive);
         Path = WriteArchive(TempFolder() + "/peer" + std::to_string(Count) + ".wad", Count, Size);
         Archive.Create();
@@ -118,6 +121,9 @@ struct ArchiveCase {
     }
     ~ArchiveCase()
     {
+        if (global_pDebugCenter == &Debug)
+            global_pDebugCenter = nullptr;
+        Debug.DebugDumpFile = nullptr;
         if (Manager.GetBucket(0)) {
             Manager.CacheFlush();
             Manager.Destroy();

@@ -298,35 +298,108 @@ TEST_F(ResourceCache, SizeComesWithTheDataForEveryCacheTime)
 }
 
 // Loaded entries are found through the bucket's index while entries are inserted in front of
-// them and removed around them (each change moves the positions the index holds).
+// them and removed around them (each change moves the positions the index holds): IDs that
+// follow each other, and IDs far apart whose places in the index clash.
 TEST_F(ResourceCache, HitsFollowInsertionsAndRemovals)
 {
-    std::vector<std::pair<uint32_t, std::string>> entries;
-    for (unsigned k = 0; k < 60; k++)
-        entries.push_back({7 + 32 * (60 - k), "r" + std::to_string(k)});  // one bucket, falling IDs
-    VyrDiskArchive archive;
-    archive.Create();
-    ASSERT_EQ(archive.Open(Build("bucket.wad", entries).c_str(), DISKARCHIVE_FLAG_READ), 1);
-    ASSERT_EQ(m_Manager.SetDiskArchive(&archive), OK);
-    for (size_t i = 0; i < entries.size(); i++) {
-        // Every second one is kept briefly, so maintenance removes it later.
-        ASSERT_EQ(Text(m_Manager.GetResource(entries[i].first, i % 2 ? 100u : VYR_CACHETIME_FOREVER)),
-                  entries[i].second);
-        for (size_t j = 0; j <= i; j += 7)
-            ASSERT_EQ(Text(m_Manager.GetResource(entries[j].first, VYR_CACHETIME_IFLOADED)), entries[j].second);
+    struct Pattern {
+        unsigned bucket;
+        unsigned (*step)(unsigned);
+    } patterns[] = {{7, [](unsigned j) { return j; }}, {9, [](unsigned j) { return j * j; }}};
+    for (const Pattern& pattern : patterns) {
+        std::vector<std::pair<uint32_t, std::string>> entries;
+        for (unsigned k = 0; k < 60; k++)  // one bucket, falling IDs
+            entries.push_back({pattern.bucket + 32 * pattern.step(60 - k), "r" + std::to_string(k)});
+        VyrDiskArchive archive;
+        archive.Create();
+        ASSERT_EQ(archive.Open(Build("bucket.wad", entries).c_str(), DISKARCHIVE_FLAG_READ), 1);
+        ASSERT_EQ(m_Manager.SetDiskArchive(&archive), OK);
+        for (size_t i = 0; i < entries.size(); i++) {
+            // Every second one is kept briefly, so maintenance removes it later.
+            ASSERT_EQ(Text(m_Manager.GetResource(entries[i].first, i % 2 ? 100u : VYR_CACHETIME_FOREVER)),
+                      entries[i].second);
+            for (size_t j = 0; j <= i; j += 7)
+                ASSERT_EQ(Text(m_Manager.GetResource(entries[j].first, VYR_CACHETIME_IFLOADED)), entries[j].second);
+        }
+        m_Clock.Advance(101);
+        m_Manager.EverySecond();  // unloads the brief ones
+        m_Clock.Advance(8193);
+        m_Manager.EverySecond();  // and forgets them
+        EXPECT_EQ(m_Manager.GetBucket(int(pattern.bucket))->GetEntryCount(), 30u);
+        VyrPhysicalTimer::StartCycle();
+        for (size_t i = 0; i < entries.size(); i++)
+            EXPECT_EQ(Text(m_Manager.GetResource(entries[i].first, VYR_CACHETIME_IFLOADED)),
+                      i % 2 ? "<null>" : entries[i].second)
+                << entries[i].first;
+        VyrPhysicalTimer::EndCycle();
+        EXPECT_TRUE(m_Manager.IsValid());
+        m_Manager.SetDiskArchive(&m_Archive);
+        archive.Destroy();
     }
-    m_Clock.Advance(101);
-    m_Manager.EverySecond();  // unloads the brief ones
-    m_Clock.Advance(8193);
-    m_Manager.EverySecond();  // and forgets them
-    EXPECT_EQ(m_Manager.GetBucket(7)->GetEntryCount(), 30u);
-    for (size_t i = 0; i < entries.size(); i++)
-        EXPECT_EQ(Text(m_Manager.GetResource(entries[i].first, VYR_CACHETIME_IFLOADED)),
-                  i % 2 ? "<null>" : entries[i].second)
-            << entries[i].first;
-    EXPECT_TRUE(m_Manager.IsValid());
-    m_Manager.SetDiskArchive(&m_Archive);
-    archive.Destroy();
+}
+
+// A request for a loaded entry inside a cycle does to the entry exactly what it does outside
+// one, for every cache time, and so do requests that find no loaded data.
+TEST_F(ResourceCache, RequestsInsideACycleActAsOutsideOne)
+{
+    struct Case {
+        unsigned id;
+        unsigned cacheTime;
+    } cases[] = {{5, VYR_CACHETIME_FOREVER}, {5, VYR_CACHETIME_LOCK},  {5, VYR_CACHETIME_IFLOADED},
+                 {5, 1000u},                 {5, 0xFFFFFFF0u},         {5, VYR_CACHETIME_DETACH},
+                 {37, VYR_CACHETIME_IFLOADED}, {999, 1000u},           {0, 1000u}};
+    struct State {
+        std::string text;
+        unsigned size, lastUse, keepUntil, users;
+        int reports;
+        bool operator==(const State& o) const
+        {
+            return text == o.text && size == o.size && lastUse == o.lastUse && keepUntil == o.keepUntil &&
+                   users == o.users && reports == o.reports;
+        }
+    };
+    for (const Case& c : cases) {
+        State states[2];
+        for (int inCycle = 0; inCycle < 2; inCycle++) {
+            m_Manager.CacheFlush();
+            m_Hook.Clear();
+            m_Clock.Set(5000);
+            m_Manager.GetResource(5, 100u);  // loaded, kept briefly
+            m_Clock.Set(6000);
+            if (inCycle)
+                VyrPhysicalTimer::StartCycle();
+            unsigned size = 12345;
+            void* p = m_Manager.GetResourceWithSize(c.id, c.cacheTime, size);
+            VyrPhysicalTimer::EndCycle();
+            const VyrResourceEntry* e = Entry(c.id);
+            states[inCycle] = {Text(p), size, e ? e->LastUse : 0, e ? e->KeepUntil : 0, e ? e->UserCount : 0,
+                               int(m_Hook.Entries.size())};
+            if (c.cacheTime == VYR_CACHETIME_LOCK)
+                m_Manager.ReleaseResource(c.id);
+            if (c.cacheTime == VYR_CACHETIME_DETACH)
+                VyrResourceManager::ReleaseMemory(p);
+        }
+        EXPECT_TRUE(states[0] == states[1]) << "resource " << c.id << " cache time " << c.cacheTime << ": "
+                                            << states[1].lastUse << "/" << states[1].keepUntil << " inside, "
+                                            << states[0].lastUse << "/" << states[0].keepUntil << " outside";
+    }
+}
+
+// The debug log shows every hit, inside a cycle as outside one.
+TEST_F(ResourceCache, HitsAreTracedWhileTheDebugLogIsOn)
+{
+    void* p = m_Manager.GetResource(5, VYR_CACHETIME_FOREVER);
+    DebugLog log(1);
+    VyrPhysicalTimer::StartCycle();
+    EXPECT_EQ(m_Manager.GetResource(5, VYR_CACHETIME_FOREVER), p);
+    EXPECT_EQ(m_Manager.GetResource(5, VYR_CACHETIME_FOREVER), p);
+    VyrPhysicalTimer::EndCycle();
+    std::string text = log.Text();
+    const std::string line = "VyrResourceBucket::GetResource() => value found at 0.\n";
+    size_t hits = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        hits++;
+    EXPECT_EQ(hits, 2u) << text;
 }
 
 // Inside a play-loop cycle requests are stamped with the cycle's time and leave the keep-alive

@@ -141,6 +141,34 @@ ScopedEnvironment::~ScopedEnvironment()
     global_pEnvironment = nullptr;
 }
 
+DebugLog::DebugLog(int level)
+{
+    m_Debug.DebuggingLevel = level;
+    m_Debug.DebugDumpFile = tmpfile();
+    global_pDebugCenter = &m_Debug;
+}
+
+DebugLog::~DebugLog()
+{
+    global_pDebugCenter = nullptr;
+    fclose(m_Debug.DebugDumpFile);
+    m_Debug.DebugDumpFile = nullptr;
+    m_Debug.DebuggingLevel = 0;
+}
+
+std::string DebugLog::Text()
+{
+    FILE* f = m_Debug.DebugDumpFile;
+    fflush(f);
+    long size = ftell(f);
+    std::string text(size_t(size > 0 ? size : 0), '\0');
+    rewind(f);
+    size_t got = fread(&text[0], 1, text.size(), f);
+    text.resize(got);
+    fseek(f, 0, SEEK_END);
+    return text;
+}
+
 std::string ReadFileText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

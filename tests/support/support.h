@@ -1,8 +1,9 @@
 // support.h -- shared test support: a dialog hook that records every report, assertion and
-// message box, a manual clock, and a temporary directory.
+// message box, a manual clock, a temporary directory and a debug log.
 #ifndef VYR_TESTS_SUPPORT_H
 #define VYR_TESTS_SUPPORT_H
 
+#include "vyrcore/debug/debug.h"
 #include "vyrcore/platform/platform.h"
 
 #include <stdint.h>
@@ -92,6 +93,20 @@ public:
     ~ScopedEnvironment();
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+};
+
+// While alive, a debug center at the given level writing into a temporary file is published.
+class DebugLog {
+public:
+    explicit DebugLog(int level);
+    ~DebugLog();
+    DebugLog(const DebugLog&) = delete;
+    DebugLog& operator=(const DebugLog&) = delete;
+    // Everything written to the log so far.
+    std::string Text();
+
+private:
+    VyrDebugCenter m_Debug;
 };
 
 std::string ReadFileText(const std::string& path);

@@ -12,39 +12,6 @@
 #include <string>
 
 namespace {
-// A debug center at the given level writing into a temporary file.
-class DebugLog {
-public:
-    explicit DebugLog(int level)
-    {
-        m_Debug.DebuggingLevel = level;
-        m_Debug.DebugDumpFile = tmpfile();
-        global_pDebugCenter = &m_Debug;
-    }
-    ~DebugLog()
-    {
-        global_pDebugCenter = nullptr;
-        fclose(m_Debug.DebugDumpFile);
-        m_Debug.DebugDumpFile = nullptr;
-        m_Debug.DebuggingLevel = 0;
-    }
-    std::string Text()
-    {
-        FILE* f = m_Debug.DebugDumpFile;
-        fflush(f);
-        long size = ftell(f);
-        std::string text(size_t(size > 0 ? size : 0), '\0');
-        rewind(f);
-        size_t got = fread(&text[0], 1, text.size(), f);
-        text.resize(got);
-        fseek(f, 0, SEEK_END);
-        return text;
-    }
-
-private:
-    VyrDebugCenter m_Debug;
-};
-
 // The physical timer as the kernel makes it, published while the test runs.
 struct ScopedPhysicalTimer {
     ScopedPhysicalTimer() { global_pPhysicalTimer = new VyrPhysicalTimer; }

@@ -21,4 +21,12 @@ public:
 
 extern VYR_EXPORT VyrDebugCenter* global_pDebugCenter;
 
+// VyrTraceEnabled(Above) answered inline, for hot paths that cannot afford a call: the debug
+// center is the trace sink (it installs itself when the library is loaded).
+inline int VyrDebugTraceOn(int Above)
+{
+    const VyrDebugCenter* pCenter = global_pDebugCenter;
+    return pCenter && pCenter->DebuggingLevel > Above && pCenter->DebugDumpFile;
+}
+
 #endif

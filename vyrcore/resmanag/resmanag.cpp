@@ -17,11 +17,7 @@
 VYR_IMPLEMENT_CLASS(VyrResourceManager, VyrEngineObject, "ResManag.cpp")
 
 namespace {
-// now + Delay, or 0xFFFFFFFF when the sum does not fit.
-unsigned TimeAfter(unsigned Now, unsigned Delay)
-{
-    return Delay > 0xFFFFFFFFu - Now ? 0xFFFFFFFFu : Now + Delay;
-}
+inline unsigned TimeAfter(unsigned Now, unsigned Delay) { return VyrResourceBucket::TimeAfter(Now, Delay); }
 
 int IsFailed(const VyrResourceEntry& e) { return e.Handle.m_DirEntryIndex == VYR_DISKARCHIVE_SEEKERROR; }
 
@@ -47,12 +43,17 @@ void DumpLine(const VyrObject* pObject, const char* pFormat, ...)
 // --- buckets ---------------------------------------------------------------------------------
 
 VyrResourceBucket::VyrResourceBucket()
-    : m_pManager(0), m_pEntries(0), m_EntryCount(0), m_SlotCount(0), m_CacheSize(0), m_pIndex(0), m_IndexSize(0),
-      m_bIndexStale(1)
+    : m_pManager(0), m_pEntries(0), m_EntryCount(0), m_SlotCount(0), m_CacheSize(0), m_pIndex(0), m_pFreshIndex(0),
+      m_IndexSize(0), m_IndexMask(0), m_IndexShift(0)
 {
+    MarkIndexStale();
 }
 
-VyrResourceBucket::~VyrResourceBucket()
+const VyrResourceBucket::IndexSlot VyrResourceBucket::static_EmptyIndex[16] = {};
+
+VyrResourceBucket::~VyrResourceBucket() { Clear(); }
+
+void VyrResourceBucket::Clear()
 {
     for (unsigned i = 0; i < m_EntryCount; i++) {
         VyrResourceEntry& e = m_pEntries[i];
@@ -63,20 +64,22 @@ VyrResourceBucket::~VyrResourceBucket()
     }
     free(m_pEntries);
     free(m_pIndex);
+    m_pEntries = 0;
+    m_EntryCount = m_SlotCount = m_CacheSize = 0;
+    m_pIndex = 0;
+    m_IndexSize = 0;
+    MarkIndexStale();
 }
-
-namespace {
-inline unsigned HashSlot(unsigned ID, unsigned Mask) { return (ID * 0x9E3779B1u >> 7) & Mask; }
-}  // namespace
 
 void VyrResourceBucket::RebuildIndex() const
 {
-    m_bIndexStale = 0;
-    // At most a quarter full, so a probe seldom meets another ID first.
-    unsigned Size = 16;
-    while (Size < 4 * m_EntryCount)
+    // At most half full, so a probe seldom meets another ID first.
+    unsigned Size = 16, Shift = 28;
+    while (Size < 2 * m_EntryCount) {
         Size *= 2;
-    if (Size != m_IndexSize) {
+        Shift--;
+    }
+    if (!m_pIndex || Size != m_IndexSize) {
         free(m_pIndex);
         m_pIndex = static_cast<IndexSlot*>(malloc(Size * sizeof(IndexSlot)));
         m_IndexSize = m_pIndex ? Size : 0;
@@ -86,25 +89,29 @@ void VyrResourceBucket::RebuildIndex() const
     memset(m_pIndex, 0, Size * sizeof(IndexSlot));
     const unsigned Mask = Size - 1;
     for (unsigned i = 0; i < m_EntryCount; i++) {
-        unsigned Slot = HashSlot(m_pEntries[i].ID, Mask);
-        while (m_pIndex[Slot].Position)
+        if (!VyrIsValidResourceID(m_pEntries[i].ID))
+            continue;
+        unsigned Slot = HashSlot(m_pEntries[i].ID, Shift);
+        while (m_pIndex[Slot])
             Slot = (Slot + 1) & Mask;
-        m_pIndex[Slot].ID = m_pEntries[i].ID;
-        m_pIndex[Slot].Position = i + 1;
+        m_pIndex[Slot] = unsigned((i + 1) * sizeof(VyrResourceEntry));
     }
+    m_pFreshIndex = m_pIndex;
+    m_IndexMask = Mask;
+    m_IndexShift = Shift;
 }
 
 // The index finds an entry that is there; otherwise (or without an index) the binary search
 // with signed bounds runs, and Mid ends at the last position it compared.
 int VyrResourceBucket::Search(unsigned ID, int& Mid) const
 {
-    if (m_bIndexStale)
+    if (!IsIndexFresh())
         RebuildIndex();
-    if (m_pIndex) {
-        const unsigned Mask = m_IndexSize - 1;
-        for (unsigned Slot = HashSlot(ID, Mask); m_pIndex[Slot].Position; Slot = (Slot + 1) & Mask) {
-            if (m_pIndex[Slot].ID == ID) {
-                Mid = int(m_pIndex[Slot].Position - 1);
+    if (IsIndexFresh()) {
+        const IndexSlot* pIndex = m_pFreshIndex;
+        for (unsigned Slot = HashSlot(ID, m_IndexShift); pIndex[Slot]; Slot = (Slot + 1) & m_IndexMask) {
+            if (EntryEndingAt(pIndex[Slot])->ID == ID) {
+                Mid = int(EntryEndingAt(pIndex[Slot]) - m_pEntries);
                 return 1;
             }
         }
@@ -133,7 +140,7 @@ void VyrResourceBucket::RemoveAt(unsigned Index)
 {
     memmove(m_pEntries + Index, m_pEntries + Index + 1, (m_EntryCount - Index - 1) * sizeof(VyrResourceEntry));
     m_EntryCount--;
-    m_bIndexStale = 1;
+    MarkIndexStale();
 }
 
 // Loads the block of an entry, looking its ID up in the whole chain first when asked to. The
@@ -173,27 +180,6 @@ VyrResourceEntry* VyrResourceBucket::LoadEntry(unsigned ID, unsigned Now, int bL
     return &Entry;
 }
 
-namespace {
-// Step 6 of a request: what the cache time does to an entry that holds data (not DETACH).
-inline void KeepByCacheTime(VyrResourceEntry& Entry, unsigned CacheTime, unsigned Now)
-{
-    switch (CacheTime) {
-    case VYR_CACHETIME_FOREVER:
-        Entry.KeepUntil = 0xFFFFFFFFu;
-        break;
-    case VYR_CACHETIME_LOCK:
-        Entry.UserCount++;
-        break;
-    case VYR_CACHETIME_IFLOADED:
-        // A look that loads nothing does not shorten the time the data was cached for.
-        break;
-    default:
-        Entry.KeepUntil = TimeAfter(Now, CacheTime);
-        break;
-    }
-}
-}  // namespace
-
 void* VyrResourceBucket::GetResource(unsigned ID, unsigned CacheTime, unsigned* pSize)
 {
     if (pSize)
@@ -205,21 +191,10 @@ void* VyrResourceBucket::GetResource(unsigned ID, unsigned CacheTime, unsigned* 
     const unsigned Now = VyrPhysicalTimer::GetCycleTime();
     // The common request, a loaded entry, is served straight from the index; everything else
     // (new, unloaded, failed or handed-over entries) takes the full path.
-    if (m_pIndex && !m_bIndexStale && CacheTime != VYR_CACHETIME_DETACH) {
-        const unsigned Mask = m_IndexSize - 1;
-        for (unsigned Slot = HashSlot(ID, Mask); m_pIndex[Slot].Position; Slot = (Slot + 1) & Mask) {
-            if (m_pIndex[Slot].ID != ID)
-                continue;
-            const unsigned Position = m_pIndex[Slot].Position - 1;
-            VyrResourceEntry& Entry = m_pEntries[Position];
-            if (!Entry.pData)
-                break;
-            VYR_TRACE(0, "=> value found at %d.\n", int(Position));
-            Entry.LastUse = Now;
-            if (pSize)
-                *pSize = Entry.Size;
-            KeepByCacheTime(Entry, CacheTime, Now);
-            return Entry.pData;
+    if (CacheTime != VYR_CACHETIME_DETACH) {
+        if (void* pData = GetLoaded(ID, CacheTime, Now, pSize)) {
+            VYR_TRACE(0, "=> value found at %d.\n", int(FindEntry(ID) - m_pEntries));
+            return pData;
         }
     }
     return GetResourceFull(ID, CacheTime, pSize, Now);
@@ -285,7 +260,7 @@ void* VyrResourceBucket::GetResourceFull(unsigned ID, unsigned CacheTime, unsign
                     (m_EntryCount - Position) * sizeof(VyrResourceEntry));
         }
         m_EntryCount++;
-        m_bIndexStale = 1;
+        MarkIndexStale();
         pEntry = &m_pEntries[Position];
         memset(pEntry, 0, sizeof(*pEntry));
         pEntry->ID = ID;
@@ -450,6 +425,8 @@ VyrResourceManager::VyrResourceManager()
     : m_pBuckets(0), m_BucketCount(VYR_RESOURCE_BUCKETS), m_EntryCount(0), m_SlotCount(0), m_CacheSize(0),
       m_pDiskArchive(0)
 {
+    for (int i = 0; i < VYR_RESOURCE_BUCKETS; i++)
+        m_Buckets[i].SetManager(this);
 }
 
 VyrResourceManager::~VyrResourceManager()
@@ -465,9 +442,7 @@ enumOK VyrResourceManager::Create()
         return NOT_OK;
     if (VyrEngineObject::Create() != OK)
         return NOT_OK;
-    m_pBuckets = new VyrResourceBucket[VYR_RESOURCE_BUCKETS];
-    for (int i = 0; i < VYR_RESOURCE_BUCKETS; i++)
-        m_pBuckets[i].SetManager(this);
+    m_pBuckets = m_Buckets;
     m_BucketCount = VYR_RESOURCE_BUCKETS;
     m_SlotCount = VYR_RESOURCE_BUCKETS * VYR_RESOURCE_SLOTSTEP;
     return OK;
@@ -478,7 +453,9 @@ enumOK VyrResourceManager::Destroy()
     if (m_pDiskArchive)
         m_pDiskArchive->ResourceManagerUnregister(this);
     m_pDiskArchive = 0;
-    delete[] m_pBuckets;
+    // Last bucket first, as an array is destroyed.
+    for (int i = m_pBuckets ? VYR_RESOURCE_BUCKETS - 1 : -1; i >= 0; i--)
+        m_Buckets[i].Clear();
     m_pBuckets = 0;
     m_EntryCount = 0;
     m_SlotCount = 0;
@@ -501,13 +478,7 @@ enumOK VyrResourceManager::SetDiskArchive(VyrDiskArchive* pArchive)
     return OK;
 }
 
-void* VyrResourceManager::GetResource(unsigned ID, unsigned CacheTime)
-{
-    unsigned Size;
-    return GetResourceWithSize(ID, CacheTime, Size);
-}
-
-void* VyrResourceManager::GetResourceWithSize(unsigned ID, unsigned CacheTime, unsigned& Size)
+void* VyrResourceManager::RequestResource(unsigned ID, unsigned CacheTime, unsigned& Size)
 {
     Size = 0;
     if (!m_pBuckets)

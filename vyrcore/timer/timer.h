@@ -28,8 +28,16 @@ public:
     // The play loop's clock. The kernel marks each cycle with StartCycle and EndCycle; inside a
     // cycle GetCycleTime reads the clock once (at its first call) and then answers that time, so
     // hot paths such as the resource cache's hits read no clock. Outside a cycle it is GetTime.
-    static void StartCycle() { m_staticInCycle = 1; m_staticCycleTimeRead = 0; }
-    static void EndCycle() { m_staticInCycle = 0; }
+    static void StartCycle()
+    {
+        m_staticInCycle = 1;
+        m_staticCycleTimeRead = 0;
+    }
+    static void EndCycle()
+    {
+        m_staticInCycle = 0;
+        m_staticCycleTimeRead = 0;
+    }
     static int IsInCycle() { return m_staticInCycle; }
     static unsigned GetCycleTime()
     {
@@ -40,6 +48,13 @@ public:
             m_staticCycleTimeRead = 1;
         }
         return m_staticCycleTime;
+    }
+    // Inside a cycle whose clock has been read: true, and Time receives the cycle's time. A
+    // hot path tests this alone; GetCycleTime reads the clock when it answers false.
+    static int PeekCycleTime(unsigned& Time)
+    {
+        Time = m_staticCycleTime;
+        return m_staticCycleTimeRead;
     }
 
     unsigned GetResolution() const { return m_Resolution; }
