@@ -138,12 +138,19 @@ TEST(RenderBufferBitmap, EveryEncodingClipsAtEveryEdge)
     EXPECT_TRUE(hook.Entries.empty()) << hook.All();
 }
 
+// Every draw checks the header, also of a record that passed before and was changed since.
 TEST(RenderBufferBitmap, RefusedBitmapsAreReportedAndNotDrawn)
 {
     RecordingHook hook;
     std::vector<uint8_t> record = MakeBitmap(TestPicture(), ENCODE_RAW, KEY);
     Canvas c(16, 12, 0);
+    Canvas passed(16, 12, 0);
+    passed.Buffer.DrawBitmap(AsBitmap(record), 8, 6, 0);
+    EXPECT_TRUE(hook.Entries.empty()) << hook.All();
     record[4] = 3;
+    passed.Buffer.DrawBitmap(AsBitmap(record), 8, 6, 0);
+    EXPECT_EQ(hook.Count("VyrBitmap has invalid file version 3 (not 2)"), 1);
+    hook.Clear();
     c.Buffer.DrawBitmap(AsBitmap(record), 8, 6, 0);
     EXPECT_EQ(hook.Count("VyrBitmap has invalid file version 3 (not 2)"), 1);
     record[4] = 2;
@@ -154,6 +161,11 @@ TEST(RenderBufferBitmap, RefusedBitmapsAreReportedAndNotDrawn)
     EXPECT_EQ(hook.Count(VYR_DIALOG_ASSERTION, "pBitmap!=0"), 1);
     std::string why;
     EXPECT_TRUE(SamePicture(c, [](int, int) { return int(Canvas::PAPER); }, why)) << why;
+    // A header that draws with a warning warns at every draw.
+    record = MakeBitmap(TestPicture(), ENCODE_TRANSPARENT_RLE, KEY, VYR_BITMAP_FLAG_OPAQUE);
+    for (int i = 0; i < 2; i++)
+        c.Buffer.DrawBitmap(AsBitmap(record), 8, 6, 1);
+    EXPECT_EQ(hook.Count("OPAQUE and yet transparency RLE encoded"), 2) << hook.All();
 }
 
 // Damaged run data (runs past the row, a run without its value, literals past the row's bytes)

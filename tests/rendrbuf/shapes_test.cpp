@@ -88,6 +88,17 @@ TEST(RenderBufferCreate, UnsetBufferReportsAndDrawsNothing)
     EXPECT_EQ(rb.ScreenShot(size, 1), nullptr);
     EXPECT_EQ(hook.Count("VyrRenderBuffer used with null m_pBuffer"), 3);
     EXPECT_EQ(hook.Count("VyrRenderBuffer not ready for FrameRect()"), 1);
+    // Laid over no memory it stays unusable; laid over memory it draws.
+    unsigned char memory[16 * 4];
+    ASSERT_EQ(rb.Create(memory, 16, 4, sizeof(memory), 0, 0), OK);
+    ASSERT_EQ(rb.Create(nullptr, 16, 4, sizeof(memory), 0, 0), OK);
+    hook.Clear();
+    rb.FillRect(0, 0, 10, 10, 1);
+    EXPECT_EQ(hook.Count("VyrRenderBuffer used with null m_pBuffer"), 1);
+    ASSERT_EQ(rb.Create(memory, 16, 4, sizeof(memory), 0, 0), OK);
+    rb.FillRect(0, 0, 16, 4, 7);
+    EXPECT_EQ(memory[0], 7);
+    EXPECT_EQ(hook.Count("VyrRenderBuffer used with null m_pBuffer"), 1) << hook.All();
 }
 
 TEST(RenderBufferClear, WholeBufferAndRowRanges)

@@ -173,8 +173,11 @@ unsigned int VyrBitmap::GetRecordSize() const
     return extent > 0xFFFFFFFFu ? 0xFFFFFFFFu : unsigned(extent);
 }
 
-int VyrBitmap::IsValidHeader(const VyrBitmap* pBitmap, int size)
+int VyrBitmap::IsValidHeader(const VyrBitmap* pBitmap, int size, int* pQuiet)
 {
+    int quiet = 1;
+    if (pQuiet)
+        *pQuiet = 0;
     if (!pBitmap) {
         VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "Attempt to use NULL VyrBitmap pointer");
         return 0;
@@ -207,14 +210,18 @@ int VyrBitmap::IsValidHeader(const VyrBitmap* pBitmap, int size)
                    (const void*)p);
         return 0;
     }
-    if ((p->m_Flags & VYR_BITMAP_FLAG_OPAQUE) && (p->m_Flags & VYR_BITMAP_FLAG_RLE_TRANSPARENT))
+    if ((p->m_Flags & VYR_BITMAP_FLAG_OPAQUE) && (p->m_Flags & VYR_BITMAP_FLAG_RLE_TRANSPARENT)) {
         VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING,
                    "VyrBitmap %p: OPAQUE and yet transparency RLE encoded!", (const void*)p);
+        quiet = 0;
+    }
     uint32_t width = p->m_Width.Get();
     uint32_t height = p->m_Height.Get();
-    if (width == 0 || height == 0)
+    if (width == 0 || height == 0) {
         VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING, "VyrBitmap %p: zero width or height",
                    (const void*)p);
+        quiet = 0;
+    }
     if (width > unsigned(MAX_SIZE) || height > unsigned(MAX_SIZE)) {
         VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "VyrBitmap %p: invalid width or height",
                    (const void*)p);
@@ -264,6 +271,8 @@ int VyrBitmap::IsValidHeader(const VyrBitmap* pBitmap, int size)
                    "VyrBitmap %p: pixel data too small for width and height", (const void*)p);
         return 0;
     }
+    if (pQuiet)
+        *pQuiet = quiet;
     return 1;
 }
 

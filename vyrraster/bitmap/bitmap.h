@@ -105,7 +105,8 @@ public:
     // Every test of IsValid but the walk over a compressed bitmap's row table: constant time, for
     // the drawers, which check each row they decode against the pixel data instead. The full
     // test belongs where a bitmap is loaded.
-    static int IsValidHeader(const VyrBitmap* pBitmap, int size = 0);
+    // pQuiet, when given, receives 1 when the answer is 1 and no warning was reported.
+    static int IsValidHeader(const VyrBitmap* pBitmap, int size = 0, int* pQuiet = nullptr);
 
     // Fills the translation table with the closest target colour of each private colour.
     enumOK CreateXlatTable(const VyrRgbPalette* pTarget);

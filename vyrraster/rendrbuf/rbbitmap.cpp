@@ -52,62 +52,70 @@ void DecodeKeyRow(unsigned char* pDest, const uint8_t* pSrc, unsigned int length
 
 // Copies n bytes; runs up to 32 bytes as two overlapping fixed-size moves, which the compiler
 // turns into plain loads and stores instead of a call.
-inline void CopyRun(unsigned char* pDest, const uint8_t* pSrc, int n)
+inline void CopyRun(unsigned char* pDest, const uint8_t* pSrc, ptrdiff_t n)
 {
-    if (n >= 16 && n <= 32) {
+    if (n <= 16) {
+        if (n >= 8) {
+            uint64_t a, b;
+            memcpy(&a, pSrc, 8);
+            memcpy(&b, pSrc + n - 8, 8);
+            memcpy(pDest, &a, 8);
+            memcpy(pDest + n - 8, &b, 8);
+        } else if (n >= 4) {
+            uint32_t a, b;
+            memcpy(&a, pSrc, 4);
+            memcpy(&b, pSrc + n - 4, 4);
+            memcpy(pDest, &a, 4);
+            memcpy(pDest + n - 4, &b, 4);
+        } else {
+            for (ptrdiff_t i = 0; i < n; i++)
+                pDest[i] = pSrc[i];
+        }
+    } else if (n <= 32) {
         uint8_t a[16], b[16];
         memcpy(a, pSrc, 16);
         memcpy(b, pSrc + n - 16, 16);
         memcpy(pDest, a, 16);
         memcpy(pDest + n - 16, b, 16);
-    } else if (n >= 8 && n < 16) {
-        uint64_t a, b;
-        memcpy(&a, pSrc, 8);
-        memcpy(&b, pSrc + n - 8, 8);
-        memcpy(pDest, &a, 8);
-        memcpy(pDest + n - 8, &b, 8);
-    } else if (n >= 4 && n < 8) {
-        uint32_t a, b;
-        memcpy(&a, pSrc, 4);
-        memcpy(&b, pSrc + n - 4, 4);
-        memcpy(pDest, &a, 4);
-        memcpy(pDest + n - 4, &b, 4);
-    } else if (n > 32) {
-        memcpy(pDest, pSrc, size_t(n));
     } else {
-        for (int i = 0; i < n; i++)
-            pDest[i] = pSrc[i];
+        memcpy(pDest, pSrc, size_t(n));
     }
 }
 
 // Transparency RLE row: 0x80|n is followed by n literal pixels, n alone skips n pixels. Literal
-// runs are copied whole; a run cut off by the end of the row's bytes ends the row. Bitmap
-// columns [start, end) land at pDest[column - start].
-void DecodeTransparentRow(unsigned char* pDest, const uint8_t* pSrc, unsigned int length, int start, int end)
+// runs are copied whole; a run cut off by the end of the row's bytes ends the row.
+//
+// The row drawn from its first column (nothing cut off on the left, the common case): bitmap
+// columns [0, end) land at pDest[column]; runs land where they start, and only a run that
+// reaches past the row's bytes or its visible end is shortened.
+inline void DecodeTransparentRowFromStart(unsigned char* pDest, const uint8_t* pSrc, const uint8_t* pEnd, ptrdiff_t end)
 {
-    const uint8_t* pEnd = pSrc + length;
-    int col = 0;
-    if (start == 0) {
-        // Nothing cut off on the left (the common case): runs land where they start. Only a run
-        // that reaches past the row's bytes or its visible end is shortened.
-        while (pSrc < pEnd) {
-            const unsigned b = *pSrc++;
-            const int n = int(b & 0x7F);
-            if (b & 0x80) {
-                if (n > int(pEnd - pSrc) || n > end - col) {
-                    int visible = int(pEnd - pSrc) < end - col ? int(pEnd - pSrc) : end - col;
-                    CopyRun(pDest + col, pSrc, visible);
-                    return;
-                }
-                CopyRun(pDest + col, pSrc, n);
-                pSrc += n;
-            }
-            col += n;
-            if (col >= end)
-                return;
+    ptrdiff_t col = 0;
+    while (pSrc < pEnd) {
+        const ptrdiff_t b = *pSrc++;
+        if (b < 0x80) {
+            col += b;  // a skip
+            continue;
         }
-        return;
+        const ptrdiff_t n = b - 0x80;
+        if (col + n > end || n > pEnd - pSrc) {
+            const ptrdiff_t room = end - col, bytes = pEnd - pSrc;
+            const ptrdiff_t visible = room < bytes ? room : bytes;
+            if (visible > 0)
+                CopyRun(pDest + col, pSrc, visible);
+            return;
+        }
+        CopyRun(pDest + col, pSrc, n);
+        pSrc += n;
+        col += n;
     }
+}
+
+// The row with columns cut off on the left: bitmap columns [start, end) land at
+// pDest[column - start].
+void DecodeTransparentRow(unsigned char* pDest, const uint8_t* pSrc, const uint8_t* pEnd, int start, int end)
+{
+    int col = 0;
     while (pSrc < pEnd && col < end) {
         const unsigned b = *pSrc++;
         int n = int(b & 0x7F);
@@ -123,6 +131,28 @@ void DecodeTransparentRow(unsigned char* pDest, const uint8_t* pSrc, unsigned in
             pSrc += n;
         }
         col += n;
+    }
+}
+
+// Stored row s of a compressed bitmap holds the encoded bytes [end of row s - 1, end of row s)
+// of the pixel data. Hands decode(pDest, pRowStart, pRowEnd) the `count` rows from stored row
+// `stored` down (picture rows from the top), pDest moving by `step` a row; a row whose table
+// entries do not lie in order inside the pixel data is skipped.
+template <class Decode>
+inline void ForEachEncodedRow(unsigned char* pDest, ptrdiff_t step, const VyrLE32* pRows, const uint8_t* pPixels,
+                              uint32_t pixelSize, int stored, int64_t count, Decode decode)
+{
+    // Each row starts where the one below it ends; the bottom row (stored row 0) starts at 0.
+    const VyrLE32* pEndEntry = pRows + stored;
+    for (; count > 0 && pEndEntry != pRows; count--, pEndEntry--, pDest += step) {
+        const uint32_t start = pEndEntry[-1].Get(), end = pEndEntry->Get();
+        if (start <= end && end <= pixelSize)
+            decode(pDest, pPixels + start, pPixels + end);
+    }
+    if (count > 0) {
+        const uint32_t end = pRows->Get();
+        if (end <= pixelSize)
+            decode(pDest, pPixels, pPixels + end);
     }
 }
 
@@ -148,13 +178,22 @@ int VyrRenderBuffer::BitmapReady(const VyrBitmap* pBitmap) const
     if (!VYR_ASSERT_MSG(pBitmap != 0, "pBitmap!=0"))
         return 0;
     // The header in constant time: the row table was checked when the bitmap was loaded, and
-    // the drawers check each row they decode against the pixel data.
-    if (!VYR_ASSERT_MSG(VyrBitmap::IsValidHeader(pBitmap), "VyrBitmap::IsValid(pBitmap)"))
+    // the drawers check each row they decode against the pixel data. The check depends on the
+    // header bytes alone, so the header that passed it last quietly passes again at once.
+    static_assert(sizeof(m_PassedHeader) == VyrBitmap::HEADER_SIZE, "a whole bitmap header");
+    if (m_bHeaderPassed && memcmp(pBitmap, m_PassedHeader, sizeof(m_PassedHeader)) == 0)
+        return 1;
+    int quiet = 0;
+    if (!VYR_ASSERT_MSG(VyrBitmap::IsValidHeader(pBitmap, 0, &quiet), "VyrBitmap::IsValid(pBitmap)"))
         return 0;
     if (pBitmap->GetVersion() != VyrBitmap::VERSION) {
         VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING, "VyrBitmap has invalid file version %d (not %d)",
                    pBitmap->GetVersion(), int(VyrBitmap::VERSION));
         return 0;
+    }
+    if (quiet) {
+        memcpy(m_PassedHeader, pBitmap, sizeof(m_PassedHeader));
+        m_bHeaderPassed = 1;
     }
     return 1;
 }
@@ -197,31 +236,29 @@ void VyrRenderBuffer::DrawBitmap(VyrBitmap* pBitmap, int x, int y, int useKey)
         }
         return;
     }
-    // Stored row s holds the encoded bytes [end of row s - 1, end of row s) of the pixel data;
-    // a row whose table entries do not lie in order inside the pixel data is skipped.
     const VyrLE32* pRows = pBitmap->GetRowTable();
     const uint8_t* pPixels = pBitmap->GetPixelData();
     const uint32_t pixelSize = pBitmap->GetPixelDataSize();
     if (!pPixels)
         return;
-    const bool keyRle = pBitmap->GetFlags() & VYR_BITMAP_FLAG_RLE_KEY;
-    // Rows are drawn from the top, so stored rows come in falling order and each row's start is
-    // the next one's end.
-    int stored = height - 1 - int(rowStart);
-    uint32_t end = pRows[stored].Get();
-    for (int64_t r = rowStart; r < rowEnd; r++, stored--) {
-        unsigned char* pDest = pFirst + (r - rowStart) * step;
-        const uint32_t start = stored ? pRows[stored - 1].Get() : 0;
-        const bool inside = start <= end && end <= pixelSize;
-        const uint32_t rowEnd32 = end;
-        end = start;
-        if (!inside)
-            continue;
-        const uint32_t rowStart32 = start;
-        if (keyRle)
-            DecodeKeyRow(pDest, pPixels + rowStart32, rowEnd32 - rowStart32, colStart, colEnd, key);
-        else
-            DecodeTransparentRow(pDest, pPixels + rowStart32, rowEnd32 - rowStart32, int(colStart), int(colEnd));
+    // Rows are drawn from the top, so stored rows come in falling order.
+    const int stored = height - 1 - int(rowStart);
+    const int64_t count = rowEnd - rowStart;
+    if (pBitmap->GetFlags() & VYR_BITMAP_FLAG_RLE_KEY) {
+        ForEachEncodedRow(pFirst, step, pRows, pPixels, pixelSize, stored, count,
+                          [=](unsigned char* pDest, const uint8_t* pSrc, const uint8_t* pEnd) {
+                              DecodeKeyRow(pDest, pSrc, unsigned(pEnd - pSrc), colStart, colEnd, key);
+                          });
+    } else if (colStart == 0) {
+        ForEachEncodedRow(pFirst, step, pRows, pPixels, pixelSize, stored, count,
+                          [=](unsigned char* pDest, const uint8_t* pSrc, const uint8_t* pEnd) {
+                              DecodeTransparentRowFromStart(pDest, pSrc, pEnd, ptrdiff_t(colEnd));
+                          });
+    } else {
+        ForEachEncodedRow(pFirst, step, pRows, pPixels, pixelSize, stored, count,
+                          [=](unsigned char* pDest, const uint8_t* pSrc, const uint8_t* pEnd) {
+                              DecodeTransparentRow(pDest, pSrc, pEnd, int(colStart), int(colEnd));
+                          });
     }
 }
 

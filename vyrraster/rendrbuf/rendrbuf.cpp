@@ -15,7 +15,8 @@ using vyrspan::Clamp;
 
 VyrRenderBuffer::VyrRenderBuffer()
     : m_pBuffer(0), m_BufferSize(0), m_bOwnsBuffer(0), m_SizeX(0), m_SizeY(0), m_Pitch(0),
-      m_InvertFlag(0), m_pPalette(0), m_bOwnsPalette(0), m_ColorKey(0)
+      m_InvertFlag(0), m_pPalette(0), m_bOwnsPalette(0), m_ColorKey(0), m_bValid(0), m_PassedHeader(),
+      m_bHeaderPassed(0)
 {
 }
 
@@ -37,6 +38,7 @@ void VyrRenderBuffer::Clear()
     m_pPalette = 0;
     m_bOwnsPalette = 0;
     m_ColorKey = 0;
+    m_bValid = 0;
 }
 
 enumOK VyrRenderBuffer::Create(unsigned char* pData, int sizeX, int sizeY, int bufSize, int pitch,
@@ -84,23 +86,28 @@ enumOK VyrRenderBuffer::Create(unsigned char* pData, int sizeX, int sizeY, int b
     m_SizeY = sizeY;
     m_Pitch = int(rowBytes);
     m_InvertFlag = (unsigned int)invertFlag;
+    m_bValid = CheckBuffer(0);
     return OK;
 }
 
-int VyrRenderBuffer::IsValid() const
+int VyrRenderBuffer::CheckBuffer(int report) const
 {
     if (!m_pBuffer) {
-        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "VyrRenderBuffer used with null m_pBuffer");
+        if (report)
+            VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "VyrRenderBuffer used with null m_pBuffer");
         return 0;
     }
     if (m_SizeX <= 0 || m_SizeY <= 0) {
-        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "VyrRenderBuffer has zero width or height");
+        if (report)
+            VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "VyrRenderBuffer has zero width or height");
         return 0;
     }
     int64_t needed = int64_t((m_SizeX + 3) & ~3) * m_SizeY;
     int64_t rows = int64_t(m_Pitch) * m_SizeY;
     if (m_BufferSize < needed || m_BufferSize < rows || m_Pitch < m_SizeX) {
-        VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "VyrRenderBuffer area is too small for x,y size");
+        if (report)
+            VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR,
+                       "VyrRenderBuffer area is too small for x,y size");
         return 0;
     }
     return 1;
@@ -120,13 +127,6 @@ void VyrRenderBuffer::SetPalette(VyrRgbPalette* pPalette, int owns)
         VyrRgbPalette::Free(m_pPalette);
     m_pPalette = pPalette;
     m_bOwnsPalette = pPalette ? owns : 0;
-}
-
-unsigned char* VyrRenderBuffer::Row(int y) const
-{
-    if (m_InvertFlag)
-        return m_pBuffer + size_t(y) * size_t(m_Pitch);
-    return m_pBuffer + size_t(m_SizeY - 1 - y) * size_t(m_Pitch);
 }
 
 unsigned char* VyrRenderBuffer::GetPixelAddress(int x, int y) const

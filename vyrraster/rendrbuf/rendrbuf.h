@@ -14,6 +14,7 @@
 
 #include "vyrcore/vyrobj/vyrdefs.h"
 
+#include <stddef.h>
 #include <stdint.h>
 
 class VyrRgbPalette;
@@ -115,11 +116,19 @@ public:
 
 private:
     void Clear();
-    int IsValid() const;
+    // The buffer's fields change only in Create and Clear, which note whether they pass the
+    // check; a buffer that does not is checked (and reported) again at each use.
+    int IsValid() const { return m_bValid || CheckBuffer(1); }
+    int CheckBuffer(int report) const;
     static int IsPowerOfTwo(int value);
     enumOK BitBlt(int x, int y, const unsigned char* pMask, int w, int h, int color, int background);
     // Address of picture row y (0 = top); y must lie inside the buffer.
-    unsigned char* Row(int y) const;
+    unsigned char* Row(int y) const
+    {
+        if (m_InvertFlag)
+            return m_pBuffer + size_t(y) * size_t(m_Pitch);
+        return m_pBuffer + size_t(m_SizeY - 1 - y) * size_t(m_Pitch);
+    }
     int BitmapReady(const VyrBitmap* pBitmap) const;
     void StretchWithKey(VyrBitmap* pBitmap, int x, int y, double scale, int useKey);
 
@@ -133,6 +142,11 @@ private:
     VyrRgbPalette* m_pPalette;
     int m_bOwnsPalette;
     unsigned int m_ColorKey;
+    int m_bValid;  // the fields pass CheckBuffer
+    // The 36 header bytes of the last bitmap whose header passed the check without a warning:
+    // a bitmap with the same header bytes passes again without the check.
+    mutable unsigned char m_PassedHeader[36];
+    mutable int m_bHeaderPassed;
 };
 
 #endif
