@@ -1,8 +1,10 @@
 // archive.cpp -- rows of the peer table for the data side: loading 4 KiB resources from an
 // archive in the page cache beside one system read of the same bytes, and hits
 // of the resource cache (100 and 10 000 resources: how the cost grows) beside
-// std::unordered_map. Builds on the disk archive, the resource manager, the physical timer and
-// harness.h.
+// std::unordered_map. The hits are asked as a game asks them: 64 to a play-loop cycle (whose
+// clock the first one reads), with the game's keep-alive and a debug center at level 0; each
+// hit also stamps its entry's last use and cache time, which a map's find does not. Builds on
+// the disk archive, the resource manager, the debug center, the physical timer and harness.h.
 #include "harness.h"
 
 #include "vyrcore/debug/debug.h"
