@@ -57,6 +57,11 @@ TEST(ScriptDebugger, DebugBreakStopsEveryLaterCommandOnce)
     EXPECT_EQ(runner.Run("A"), 1);
     EXPECT_EQ(g_Desk.StopLines(), (std::vector<int>{4, 5, 6}));
     EXPECT_EQ(g_Desk.Statuses(), Lines(3, "single stepping breakpoint  [Brk]"));
+    // The flag stays: the next run (of the commands prepared by the first) stops at each once.
+    g_Desk.Stops.clear();
+    g_Desk.Answers.assign(5, PressGo);
+    EXPECT_EQ(runner.Run("A"), 1);
+    EXPECT_EQ(g_Desk.StopLines(), (std::vector<int>{2, 3, 4, 5, 6}));
     EXPECT_FALSE(g_Desk.RanDry);
 }
 
@@ -86,11 +91,14 @@ TEST(ScriptDebugger, BreakpointsAtTextPositions)
         {third - 15, {}},   // 15 characters before it: none
     };
     for (const auto& c : cases) {
-        g_Desk.Stops.clear();
-        g_Desk.Answers.assign(c.Stops.size(), PressGo);
         Debugger()->ToggleBreakpoint(c.Position, 1);
-        EXPECT_EQ(runner.Run("A"), 1);
-        EXPECT_EQ(g_Desk.StopLines(), c.Stops) << "breakpoint at " << c.Position;
+        // The second run goes through the commands the first one prepared.
+        for (int run = 0; run < 2; run++) {
+            g_Desk.Stops.clear();
+            g_Desk.Answers.assign(c.Stops.size(), PressGo);
+            EXPECT_EQ(runner.Run("A"), 1);
+            EXPECT_EQ(g_Desk.StopLines(), c.Stops) << "breakpoint at " << c.Position << ", run " << run;
+        }
         for (const std::string& s : g_Desk.Statuses())
             EXPECT_EQ(s, "User breakpoint  [unnamed]");
         Debugger()->ToggleBreakpoint(c.Position, 1);  // the same position removes it
@@ -119,6 +127,41 @@ TEST(ScriptDebugger, BreakButtonAtTheCaretLine)
     pCode->SetCaretLine(3);
     pCode->OnCommand(VYR_DEBUGBUTTON_BREAK);
     EXPECT_EQ(pCode->GetLineNumbers()[2], "003");
+}
+
+// An IF command ends behind its THEN and the line break after it: it stops on its own line, and a
+// click on that line with Break stops there (in every run).
+TEST(ScriptDebugger, IfCommandStopsOnItsOwnLine)
+{
+    UseTestFrontEnd frontEnd;
+    ScopedEnvironment env({});
+    ScriptRunner runner;
+    ASSERT_TRUE(runner.Load("BEGIN Cond;\nA: a = 1;\n IF a == 1 THEN\n bee = 222222222;\n IFEND\n RETURN 1;\nEND;"));
+    ASSERT_EQ(Debugger()->OpenDialog(VYR_DEBUGDLG_SCRIPTTEXT), OK);
+    Debugger()->SelectEngine(&runner.Engine);
+    auto* pCode = static_cast<VyrDlgDebugScriptText*>(Debugger()->GetDialog(VYR_DEBUGDLG_SCRIPTTEXT));
+    pCode->SetCaretLine(3);
+    pCode->OnCommand(VYR_DEBUGBUTTON_BREAK);
+    for (int run = 0; run < 2; run++) {
+        g_Desk.Stops.clear();
+        g_Desk.Answers = {PressStep, PressGo};
+        EXPECT_EQ(runner.Run("A"), 1);
+        EXPECT_EQ(g_Desk.StopLines(), (std::vector<int>{3, 4})) << "run " << run;
+    }
+    EXPECT_EQ(g_Desk.Stops[0].LineNumbers[2], "003(b)");
+    // Break at the stop itself (no click) marks the IF's line as well.
+    pCode->OnCommand(VYR_DEBUGBUTTON_BREAK);  // the caret's line: removes it
+    EXPECT_TRUE(Debugger()->Find(&runner.Engine)->m_Breakpoints.empty());
+    Debugger()->Stop();
+    g_Desk.Stops.clear();
+    g_Desk.Answers = {PressStep, [](VyrScriptDebugger& d) {
+                          d.GetDialog(VYR_DEBUGDLG_SCRIPTTEXT)->OnCommand(VYR_DEBUGBUTTON_BREAK);
+                          d.Go();
+                      }};
+    EXPECT_EQ(runner.Run("A"), 1);
+    EXPECT_EQ(g_Desk.StopLines(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(pCode->GetLineNumbers()[2], "003(b)");
+    EXPECT_FALSE(g_Desk.RanDry);
 }
 
 TEST(ScriptDebugger, StepOverAndStepOutFromConfiguredLineBreakpoint)

@@ -96,6 +96,13 @@ protected:
     // view of 320 x 240 on the memory display.
     void Start(const std::string& ini, ArchiveContent content = {})
     {
+        // The sound plug-ins of this build stay out of every test of the binary: once loaded,
+        // their classes would be found by the sound page's "no driver" case.
+        for (const char* pName : {"VyrSoundManagerDirectX", "VyrSoundManagerMiles", "VyrSoundManagerWin31",
+                                  "VyrSoundManagerWin95"})
+            if (VyrObjectLib* pLib = VyrObjectLib::GetObjectLib(pName))
+                if (pLib->GetLibState() == VYR_OBJECTLIB_NOTLOADED)
+                    pLib->SetLibState(VYR_OBJECTLIB_NOTFOUND);
         VyrKernel::m_staticKernelScript = kCreateWorld;
         content.push_back({100, kGame});
         std::string wad = m_Dir.Write("game.wad", BuildArchiveImage(content, 100));
@@ -306,12 +313,7 @@ TEST_F(DebugPages, HeaderAndSystemPageTextsComeFromTheCacheAndTheArchive)
 
 TEST_F(DebugPages, SoundPageNamesTheManagerOrWhyThereIsNone)
 {
-    // The sound plug-ins of this build stay out: "Nope" then finds no class at all.
-    for (const char* pName : {"VyrSoundManagerDirectX", "VyrSoundManagerMiles", "VyrSoundManagerWin31",
-                              "VyrSoundManagerWin95"})
-        if (VyrObjectLib* pLib = VyrObjectLib::GetObjectLib(pName))
-            if (pLib->GetLibState() == VYR_OBJECTLIB_NOTLOADED)
-                pLib->SetLibState(VYR_OBJECTLIB_NOTFOUND);
+    // The sound plug-ins stay out (Start): "Nope" then finds no class at all.
     const struct {
         const char* m_pIni;
         const char* m_pText;

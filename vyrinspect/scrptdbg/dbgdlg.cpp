@@ -142,7 +142,9 @@ void VyrDlgDebugScriptText::SetCaretLine(int Line)
         return;
     int End = Line < int(m_LineStarts.size()) ? m_LineStarts[size_t(Line)] : int(m_Text.size());
     const void* pSemicolon = memchr(m_Text.data() + Start, ';', size_t(End - Start));
-    SetCaret(pSemicolon ? int(static_cast<const char*>(pSemicolon) - m_Text.data()) : Start);
+    // A line without one (an IF ... THEN) ends its command with the line break: its last
+    // character.
+    SetCaret(pSemicolon ? int(static_cast<const char*>(pSemicolon) - m_Text.data()) : End > Start ? End - 1 : Start);
 }
 
 const std::string& VyrDlgDebugScriptText::GetStatus() { return m_pDebugger->GetStatus(); }
@@ -167,7 +169,9 @@ void VyrDlgDebugScriptText::Refill()
     int Position = 0;
     if (pScript && pCurrent && pCurrent > pScript && pCurrent <= pScript + m_Text.size())
         Position = int(pCurrent - pScript);
-    m_CurrentLine = Position ? GetLineOfPosition(Position) : 0;
+    // The line of the command's last character: an IF ... THEN is read up to and with the line
+    // break behind it, so its reading position stands on the next line already.
+    m_CurrentLine = Position ? GetLineOfPosition(Position - 1) : 0;
     m_SelectionStart = Position ? m_LineStarts[size_t(m_CurrentLine - 1)] : 0;
     m_SelectionEnd = Position;
     m_FirstVisibleLine = m_CurrentLine > VYR_DEBUG_CODE_LINESABOVE ? m_CurrentLine - VYR_DEBUG_CODE_LINESABOVE : 1;
@@ -207,8 +211,9 @@ void VyrDlgDebugScriptText::OnCommand(int Button)
         m_pDebugger->Stop();
         break;
     case VYR_DEBUGBUTTON_BREAK: {
+        // The caret the user placed, or the current position (the current line's).
         int Caret = GetCaret();
-        m_pDebugger->ToggleBreakpoint(Caret, GetLineOfPosition(Caret));
+        m_pDebugger->ToggleBreakpoint(Caret, m_bCaretSet || !m_CurrentLine ? GetLineOfPosition(Caret) : m_CurrentLine);
         break;
     }
     case VYR_DEBUGBUTTON_STEPOVER:
