@@ -202,6 +202,24 @@ TEST(ScriptDebugger, StepOverAndStepOutFromConfiguredLineBreakpoint)
     EXPECT_EQ(g_Desk.Stops[1].Status, "Single-stepping  [Steps]");
 }
 
+// A SCRIPT:LINE breakpoint names a file: it matches the script loaded from it, also when an editor
+// saved the file with a byte-order mark (which the engine drops).
+TEST(ScriptDebugger, FileBreakpointMatchesTheFilesScript)
+{
+    TempDir dir;
+    const std::string text = "BEGIN;\nA: a = 1;\n b = 2;\n RETURN 1;\nEND;";
+    for (const std::string& file : {text, "\xEF\xBB\xBF" + text}) {
+        UseTestFrontEnd frontEnd;
+        const std::string path = dir.Write("game.scr", file + "\n");
+        ScopedEnvironment env({"ScriptBreakpoints=" + path + ":3"});
+        ScriptRunner runner;
+        ASSERT_TRUE(runner.Load(file));
+        g_Desk.Answers = {PressGo};
+        EXPECT_EQ(runner.Run("A"), 1);
+        EXPECT_EQ(g_Desk.StopLines(), std::vector<int>{3}) << (file == text ? "plain" : "byte-order mark");
+    }
+}
+
 TEST(ScriptDebugger, DebuggerKeyOpensTheListAndStopsTheNextCommand)
 {
     UseTestFrontEnd frontEnd;

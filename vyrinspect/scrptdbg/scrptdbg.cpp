@@ -545,7 +545,8 @@ static std::vector<std::string> SplitList(const char* pList)
     return Items;
 }
 
-// A script file's text as an engine holds it once prepared: cut behind its "END".
+// A script file's text as an engine holds it once prepared: without a byte-order mark, cut
+// behind its "END".
 static int ReadScriptFile(const std::string& Name, std::string& Text)
 {
     char Path[1024];
@@ -560,6 +561,9 @@ static int ReadScriptFile(const std::string& Name, std::string& Text)
     while ((n = fread(Buffer, 1, sizeof(Buffer), f)) > 0)
         Text.append(Buffer, n);
     fclose(f);
+    // The engine drops the byte-order mark an editor may have put in front of BEGIN.
+    if (Text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        Text.erase(0, 3);
     size_t End = Text.find("END;");
     if (End == std::string::npos || Text.compare(0, 5, "BEGIN") != 0)
         return 0;
