@@ -276,6 +276,9 @@ TEST(DebuggerScreenshot, UnderXvfb)
     VyrScriptDebugger::SetFrontEndFactory(nullptr);
     ASSERT_GT(w, 0) << "the debugger window was not drawn";
     EXPECT_GT(DrawnPixels(rgba), size_t(w * h / 20));
+    // Without a file asked for, the picture goes to a folder of the test's own, not wherever the
+    // test happens to run.
+    TempDir dir;
     const char* pOut = getenv("VYR_DEBUGGER_SCREENSHOT");
-    EXPECT_TRUE(WritePng(pOut && *pOut ? pOut : "debugger.png", w, h, rgba));
+    EXPECT_TRUE(WritePng(pOut && *pOut ? std::string(pOut) : dir.File("debugger.png"), w, h, rgba));
 }
