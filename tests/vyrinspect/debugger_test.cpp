@@ -396,3 +396,26 @@ TEST(ScriptDebugger, HeadlessStopsAreWrittenToTheLog)
     EXPECT_EQ(hook.Count("Script debugger stop: division by zero  [Err] at line 3: b = 7 / 0;  watch: a = 1"), 1)
         << hook.All();
 }
+
+// A stop that no window can show is reported once, the execution goes on as after Go and the
+// error takes the way it takes without a debugger: no report and no new window per command.
+TEST(ScriptDebugger, AStopThatCannotBeShownLetsExecutionGoOn)
+{
+    RecordingHook hook;
+    UseTestFrontEnd frontEnd;
+    ScopedEnvironment env({"ScriptDebugging=On"});
+    ScriptRunner runner;
+    VyrScriptDebugger::SetFrontEndFactory(&NoFrontEnd);
+    ASSERT_TRUE(runner.Load("BEGIN Err;\nA: a = 1;\n b = 7 / 0;\n c = 3;\n d = 4;\n RETURN 1;\nEND;"));
+    for (int run = 1; run <= 2; run++) {
+        EXPECT_EQ(runner.Run("A"), 1);
+        EXPECT_EQ(hook.Count("Cannot open script debugger window"), run) << hook.All();
+    }
+    EXPECT_EQ(runner.Output(), "division by zero\ndivision by zero\n");
+    EXPECT_STREQ(runner.Vars.GetVariableValue("d", 0), "4");
+    // The debugger key: one report for the key, one for the stop it asks for, one for the error.
+    hook.Clear();
+    Debugger()->SingleStep(nullptr);
+    EXPECT_EQ(runner.Run("A"), 1);
+    EXPECT_EQ(hook.Count("Cannot open script debugger window"), 3) << hook.All();
+}

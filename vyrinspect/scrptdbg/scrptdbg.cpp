@@ -222,11 +222,14 @@ void VyrScriptDebugger::SingleStep(VyrScriptEngine* pEngine)
     PlaceLineBreakpoints(pRecord);
 
     const char* pError = pEngine->ErrorMessage;
+    int bCannotShow = 0;  // the code window failed to open in this step (reported)
     if (pError) {
         pRecord->m_bStopped = 1;
         SelectEngine(pEngine);
-        if (OpenDialog(VYR_DEBUGDLG_SCRIPTTEXT) != OK)
+        if (OpenDialog(VYR_DEBUGDLG_SCRIPTTEXT) != OK) {
             VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "Cannot open script debugger window");
+            bCannotShow = 1;
+        }
     }
     // Step over and step out end at the first command back at their call depth.
     if (pRecord->m_RunToDepth > 0 && pEngine->GetCallStackDepth() <= pRecord->m_RunToDepth)
@@ -264,10 +267,21 @@ void VyrScriptDebugger::SingleStep(VyrScriptEngine* pEngine)
             SelectEngine(pEngine);
         // A stop shows where it is: without the code window it would not stop at all, or
         // hold execution unseen behind the list window.
-        if (!IsDialogOpen(VYR_DEBUGDLG_SCRIPTTEXT) && OpenDialog(VYR_DEBUGDLG_SCRIPTTEXT) != OK)
+        if (!bCannotShow && !IsDialogOpen(VYR_DEBUGDLG_SCRIPTTEXT) && OpenDialog(VYR_DEBUGDLG_SCRIPTTEXT) != OK) {
             VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR, "Cannot open script debugger window");
-        m_bStepFlag = 0;
-        StopLoop(pEngine);
+            bCannotShow = 1;
+        }
+        if (bCannotShow) {
+            // No window can show the stop: execution goes on as after Go (else every later
+            // command would stop unseen and try the window again), and an error takes the way
+            // it takes without the debugger, so it is not lost.
+            ReleaseExecution();
+            if (pError)
+                pEngine->ReportWithoutDebugger(pError);
+        } else {
+            m_bStepFlag = 0;
+            StopLoop(pEngine);
+        }
     }
     pEngine->ErrorMessage = nullptr;
     if (m_StopDepth > 0)
