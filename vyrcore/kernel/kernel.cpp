@@ -318,6 +318,7 @@ enumOK VyrKernel::OnStartup()
     VYR_PROTOCOL(this, "this=%p.\n", static_cast<void*>(this));
     VYR_ASSERT_MSG(m_pWorldList == nullptr, "m_pWorldList==0");
     m_EverySecondReference = VyrPhysicalTimer::GetTime();
+    VyrWorld::m_bNoScriptNoted = 0;
 
     // The kernel script: its engine works on a copy of the text, which stays the game's.
     m_pScriptEngine = new (std::nothrow) VyrScriptEngine;

@@ -30,7 +30,7 @@ int SameName(const char* a, const char* b) { return a && b && strcasecmp(a, b) =
 VyrObjectType::VyrObjectType(const char* pClassName, VyrObjectType* pBaseType, VyrObject* (*pfnFactory)(),
                              const char* pLogFilename)
     : m_pNext(nullptr), m_pBaseType(pBaseType), m_pClassName(pClassName), m_pfnFactory(pfnFactory),
-      m_bCorrupt(0), m_pLogFile(nullptr), m_pLogFilename(pLogFilename), m_CreatedCount(0), m_DestroyedCount(0)
+      m_bCorrupt(0), m_pLogFile(nullptr), m_pLogFilename(pLogFilename), m_pDefaultLogFilename(pLogFilename), m_CreatedCount(0), m_DestroyedCount(0)
 {
     VYR_ASSERT_MSG(pLogFilename == nullptr || *pLogFilename != 0, "pLogFilename==0 || *pLogFilename!=0");
     if (!pClassName) {
@@ -59,6 +59,18 @@ VyrObjectType::~VyrObjectType()
         fprintf(m_pLogFile, "End of %s protocol.\n", m_pClassName);
         fclose(m_pLogFile);
         m_pLogFile = nullptr;
+    }
+}
+
+void VyrObjectType::CloseLogFiles()
+{
+    for (VyrObjectType* pType = static_pHead; pType; pType = pType->m_pNext) {
+        if (pType->m_pLogFile) {
+            fprintf(pType->m_pLogFile, "End of %s protocol.\n", pType->m_pClassName);
+            fclose(pType->m_pLogFile);
+            pType->m_pLogFile = nullptr;
+        }
+        pType->m_pLogFilename = pType->m_pDefaultLogFilename;
     }
 }
 

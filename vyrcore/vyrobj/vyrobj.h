@@ -30,6 +30,9 @@ public:
     void SetLogFile(FILE* pFile) { m_pLogFile = pFile; }
     const char* GetLogFilename() const { return m_pLogFilename; }
     void SetLogFilename(const char* pName) { m_pLogFilename = pName; }
+    // The engine's shutdown: closes every class protocol and lets each class ask its logging
+    // switch again, so a later start in the same process logs as its own configuration says.
+    static void CloseLogFiles();
     void VyrObjectCreated() { m_CreatedCount++; }
     void VyrObjectDestroyed() { m_DestroyedCount++; }
     unsigned GetCreatedCount() const { return m_CreatedCount; }
@@ -46,6 +49,7 @@ private:
     int m_bCorrupt;
     FILE* m_pLogFile;
     const char* m_pLogFilename;
+    const char* m_pDefaultLogFilename;  // as registered
     unsigned m_CreatedCount;
     unsigned m_DestroyedCount;
 };

@@ -33,9 +33,9 @@
 VYR_IMPLEMENT_CLASS(VyrWorld, VyrEngineObject, "World")
 
 int VyrWorld::m_bFailWithoutArchive = 1;
+int VyrWorld::m_bNoScriptNoted = 0;
 
 namespace {
-int static_bNoScriptNoted = 0;
 
 const char* BoolText(int b) { return b ? "TRUE" : "FALSE"; }
 int Is(const char* pToken, const char* pWord) { return pToken && strcmp(pToken, pWord) == 0; }
@@ -357,8 +357,8 @@ int VyrWorld::InterpretScript(const char* Label)
 {
     VYR_TRACE(1, "this=%p label=%s.\n", static_cast<void*>(this), Label ? Label : "");
     if (!m_pScriptEngine) {
-        if (!static_bNoScriptNoted) {
-            static_bNoScriptNoted = 1;
+        if (!m_bNoScriptNoted) {
+            m_bNoScriptNoted = 1;
             VYR_REPORT(VYR_ERRORSOURCE_PROGRAMMER, VYR_ERRORLEVEL_NOTICE, "Note: no script engine available in VyrWorld.");
         }
         return 0;

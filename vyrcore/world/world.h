@@ -96,6 +96,9 @@ public:
     // Set from the kernel at every construction: a world whose archive search finds nothing
     // fails its startup.
     static int m_bFailWithoutArchive;
+    // Set once the note that a world has no script was given; the kernel clears it at its
+    // startup, so the note comes once per game.
+    static int m_bNoScriptNoted;
 
 protected:
     VyrScriptEngine* m_pScriptEngine;

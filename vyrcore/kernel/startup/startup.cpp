@@ -230,6 +230,7 @@ enumOK VyrShutdown()
     delete pKernel;
     global_pKernel = nullptr;
     ClearWinMainGlobals();
+    VyrObjectType::CloseLogFiles();
     return result;
 }
 
