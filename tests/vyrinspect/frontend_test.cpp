@@ -179,7 +179,9 @@ public:
         if (pipe(fds) != 0)
             return;
         std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+        // -noreset: the server stays up between clients (a reset refuses the next client a moment).
+        const char* argv[] = {"Xvfb",   "-displayfd", fd.c_str(), "-screen",  "0",
+                              "1024x768x24", "-nolisten", "tcp", "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -224,6 +226,7 @@ TEST(DebuggerScreenshot, UnderXvfb)
     if (server.Display().empty())
         GTEST_SKIP() << "Xvfb cannot start here (not installed, or no display free): no screenshot taken";
     NoLeakCheck noLeakCheck;
+    RecordingHook hook;  // what the debugger reports goes into a failure's message
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     ManualClock clock;  // message due times stand still in the picture
@@ -274,7 +277,7 @@ TEST(DebuggerScreenshot, UnderXvfb)
         ASSERT_EQ(runner.Output(), "\"bonus, score is now\" 100\n");
     }
     VyrScriptDebugger::SetFrontEndFactory(nullptr);
-    ASSERT_GT(w, 0) << "the debugger window was not drawn";
+    ASSERT_GT(w, 0) << "the debugger window was not drawn on " << server.Display() << "; reports:\n" << hook.All();
     EXPECT_GT(DrawnPixels(rgba), size_t(w * h / 20));
     // Without a file asked for, the picture goes to a folder of the test's own, not wherever the
     // test happens to run.

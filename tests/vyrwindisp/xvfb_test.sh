@@ -7,7 +7,7 @@ command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed (./vyr deps in
 command -v import >/dev/null && command -v compare >/dev/null ||
   { echo "SKIP: ImageMagick's import and compare are not installed"; exit 77; }
 fdfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$fdfile" 2>/dev/null &
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -f "$fdfile"' EXIT
 # The server writes its display number once it accepts clients; wait at most ten seconds.
