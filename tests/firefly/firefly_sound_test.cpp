@@ -7,7 +7,9 @@
 // after them the device is silent until the game ends itself.
 //
 // The audio thread writes at the pace of real time, so this test runs the play loop on the
-// real clock and waits for the file to grow.
+// real clock and waits for the device to mix. A silent voice in the manager's mixer counts the
+// frames mixed (the file's size lags behind them by what its stream buffers); after the
+// shutdown the file's length less the count gives the file position where counting began.
 #include "tests/support/support.h"
 #include "vyrcore/display/display.h"
 #include "vyrcore/display/event.h"
@@ -16,14 +18,16 @@
 #include "vyrcore/outputhd/outputhd.h"
 #include "vyrcore/soundman/soundman.h"
 #include "vyrcore/vyrobj/vyrobj.h"
+#include "sound/sndutil/sndmixer.h"
+#include "sound/vyrdxaudio/dxsound.h"
 
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -35,11 +39,16 @@ const long kFrameBytes = 4;
 const long kBuffer = 1024;        // frames in one device buffer
 const long kWindow = kRate / 20;  // the sound is judged in windows of 50 ms
 
-long FileSize(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
-}
+// Counts the frames the device's callback mixes and adds nothing to them.
+class FrameCounter : public VyrMixerVoice {
+public:
+    FrameCounter() { m_Playing = 1; }
+    void Mix(int32_t*, int frames, VyrSoundMixer*) override { m_Frames.fetch_add(frames); }
+    long Frames() const { return m_Frames.load(); }
+
+private:
+    std::atomic<long> m_Frames{0};
+};
 
 // The loudest sample of every 50 ms window of the device file.
 std::vector<int> WindowPeaks(const std::string& path)
@@ -67,12 +76,13 @@ std::string Timeline(const std::vector<int>& peaks, size_t from, size_t to)
 
 class FireflyRun {
 public:
-    explicit FireflyRun(const std::string& device) : m_Device(device) {}
-    // Plays cycles on the real clock until the device file holds `bytes`; false after 20 s.
-    bool RunUntil(long bytes, VyrKernel* pKernel)
+    explicit FireflyRun(const FrameCounter& counter) : m_Counter(counter) {}
+    // Plays cycles on the real clock until the device has mixed `frames` frames since counting
+    // began; false after 20 s.
+    bool RunUntil(long frames, VyrKernel* pKernel)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (FileSize(m_Device) < bytes) {
+        while (m_Counter.Frames() < frames) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             if (pKernel && pKernel->GetExitFlag() == 0)
@@ -101,13 +111,14 @@ public:
     }
 
 private:
-    std::string m_Device;
+    const FrameCounter& m_Counter;
 };
 
 }  // namespace
 
 TEST(FireflySound, HeardWhereTheGameAsksForSoundAndSilentElsewhere)
 {
+    FrameCounter counter;  // outlives the manager's mixer
     TempWorkDir dir;
     RecordingHook hook;
     const std::string device = dir.File("device.raw");
@@ -122,23 +133,24 @@ TEST(FireflySound, HeardWhereTheGameAsksForSoundAndSilentElsewhere)
     VyrSoundManager* pSound = VyrGetOutputHandler()->GetSoundManager();
     ASSERT_NE(nullptr, pSound) << hook.All();
     ASSERT_STREQ("VyrSoundManagerDirectX", pSound->GetVyrObjectType()->GetTypeName());
-    FireflyRun run(device);
+    static_cast<VyrSoundManagerDirectX*>(pSound)->GetMixer()->AddVoice(&counter);
+    FireflyRun run(counter);
 
     // The title screen: the firefly drifts, nothing is asked to sound ...
-    ASSERT_TRUE(run.RunUntil(10 * kBuffer * kFrameBytes, pKernel));
+    ASSERT_TRUE(run.RunUntil(10 * kBuffer, pKernel));
     // ... until the pointer enters PLAY, which ticks once (30 ms).
-    const long hoverAt = FileSize(device) / kFrameBytes;
+    const long hoverAt = counter.Frames();
     FireflyRun::Event(VYR_EVENT_MOUSEMOVE, 160, 161, 0);
-    ASSERT_TRUE(run.RunUntil((hoverAt + kRate) * kFrameBytes, pKernel));
+    ASSERT_TRUE(run.RunUntil(hoverAt + kRate, pKernel));
     // A click on PLAY starts the night and its music.
-    const long musicAt = FileSize(device) / kFrameBytes;
+    const long musicAt = counter.Frames();
     FireflyRun::Click(160, 161);
-    ASSERT_TRUE(run.RunUntil((musicAt + 2 * kRate) * kFrameBytes, pKernel));
+    ASSERT_TRUE(run.RunUntil(musicAt + 2 * kRate, pKernel));
     // ESCAPE: the music stops, the goodbye notes sound (just under a second). The game would
     // end 0.9 s later; the play loop waits here until the device has played well past the notes.
-    const long byeAt = FileSize(device) / kFrameBytes;
+    const long byeAt = counter.Frames();
     FireflyRun::Key(VYR_KEYCODE_ESCAPE);
-    ASSERT_TRUE(run.RunUntil((byeAt + 3 * kRate) * kFrameBytes, nullptr));
+    ASSERT_TRUE(run.RunUntil(byeAt + 3 * kRate, nullptr));
     // Then the game ends by itself.
     for (int i = 0; i < 2000 && pKernel->GetExitFlag() == 0; i++) {
         pKernel->Update();
@@ -149,7 +161,11 @@ TEST(FireflySound, HeardWhereTheGameAsksForSoundAndSilentElsewhere)
     VyrKernel::m_staticKernelScript = "BEGIN KernelScript;\r\n\r\n\r\nEND;";
 
     const std::vector<int> peaks = WindowPeaks(device);
-    const size_t hover = size_t(hoverAt / kWindow), music = size_t(musicAt / kWindow), bye = size_t(byeAt / kWindow);
+    // The file position where counting began: the file's frames less those counted.
+    const long origin = long(ReadFileText(device).size()) / kFrameBytes - counter.Frames();
+    ASSERT_GE(origin, 0);
+    const size_t hover = size_t((origin + hoverAt) / kWindow), music = size_t((origin + musicAt) / kWindow),
+                 bye = size_t((origin + byeAt) / kWindow);
     const std::string timeline = "\n  title " + Timeline(peaks, 0, hover) + "\n  PLAY  " + Timeline(peaks, hover, music) +
                                  "\n  night " + Timeline(peaks, music, bye) + "\n  bye   " + Timeline(peaks, bye, peaks.size());
     ASSERT_GE(peaks.size(), bye + 60) << timeline;
