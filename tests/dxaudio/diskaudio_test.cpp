@@ -13,6 +13,7 @@
 // less the counted frames is where the counting began.
 #include "sound/sndutil/sndwrite.h"
 #include "sound/vyrdxaudio/dxsound.h"
+#include "tests/dxaudio/diskdevice.h"
 #include "tests/dxaudio/soundhandler.h"
 #include "tests/support/archbuild.h"
 #include "tests/support/support.h"
@@ -23,7 +24,6 @@
 
 #include <stdlib.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -36,29 +36,6 @@ protected:
 };
 
 const int kBufferFrames = 1024;  // one device buffer
-
-// Counts the frames the device's callback mixes and adds nothing to them.
-class FrameCounter : public VyrMixerVoice {
-public:
-    FrameCounter() { m_Playing = 1; }
-    void Mix(int32_t* pAccum, int frames, VyrSoundMixer* pMixer) override { m_Frames.fetch_add(frames); }
-    long Frames() const { return m_Frames.load(); }
-
-private:
-    std::atomic<long> m_Frames{0};
-};
-
-// The disk file as stereo frames of 16-bit samples.
-std::vector<std::pair<int, int>> ReadFrames(const std::string& path)
-{
-    const std::string bytes = ReadFileText(path);
-    std::vector<std::pair<int, int>> frames;
-    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-        auto at = [&](size_t k) { return int(int16_t(uint16_t(uint8_t(bytes[k]) | uint8_t(bytes[k + 1]) << 8))); };
-        frames.push_back({at(i), at(i + 2)});
-    }
-    return frames;
-}
 
 // Sets an environment variable for the life of the object.
 class ScopedVariable {
@@ -154,7 +131,7 @@ protected:
     // After the shutdown: the file's frames, and the file position of count 0.
     std::vector<std::pair<int, int>> Output(long& origin)
     {
-        std::vector<std::pair<int, int>> frames = ReadFrames(m_Output);
+        std::vector<std::pair<int, int>> frames = ReadDeviceFrames(m_Output);
         origin = long(frames.size()) - m_Counter.Frames();
         return frames;
     }

@@ -10,6 +10,7 @@
 // real clock and waits for the device to mix. A silent voice in the manager's mixer counts the
 // frames mixed (the file's size lags behind them by what its stream buffers); after the
 // shutdown the file's length less the count gives the file position where counting began.
+#include "tests/dxaudio/diskdevice.h"
 #include "tests/support/support.h"
 #include "vyrcore/display/display.h"
 #include "vyrcore/display/event.h"
@@ -18,7 +19,6 @@
 #include "vyrcore/outputhd/outputhd.h"
 #include "vyrcore/soundman/soundman.h"
 #include "vyrcore/vyrobj/vyrobj.h"
-#include "sound/sndutil/sndmixer.h"
 #include "sound/vyrdxaudio/dxsound.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,6 @@
 #include <string.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -39,28 +38,14 @@ const long kFrameBytes = 4;
 const long kBuffer = 1024;        // frames in one device buffer
 const long kWindow = kRate / 20;  // the sound is judged in windows of 50 ms
 
-// Counts the frames the device's callback mixes and adds nothing to them.
-class FrameCounter : public VyrMixerVoice {
-public:
-    FrameCounter() { m_Playing = 1; }
-    void Mix(int32_t*, int frames, VyrSoundMixer*) override { m_Frames.fetch_add(frames); }
-    long Frames() const { return m_Frames.load(); }
-
-private:
-    std::atomic<long> m_Frames{0};
-};
-
 // The loudest sample of every 50 ms window of the device file.
 std::vector<int> WindowPeaks(const std::string& path)
 {
-    const std::string bytes = ReadFileText(path);
-    std::vector<int> peaks;
-    for (size_t i = 0; i + kFrameBytes <= bytes.size(); i += 2) {
-        size_t window = i / size_t(kWindow * kFrameBytes);
-        if (peaks.size() <= window)
-            peaks.resize(window + 1, 0);
-        int v = int(int16_t(uint16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8)));
-        peaks[window] = std::max(peaks[window], abs(v));
+    const std::vector<std::pair<int, int>> frames = ReadDeviceFrames(path);
+    std::vector<int> peaks((frames.size() + kWindow - 1) / kWindow, 0);
+    for (size_t i = 0; i < frames.size(); i++) {
+        int& peak = peaks[i / size_t(kWindow)];
+        peak = std::max(peak, std::max(abs(frames[i].first), abs(frames[i].second)));
     }
     return peaks;
 }
