@@ -3,6 +3,7 @@
 // and key events with their labels and states, the overlay commands, objects destroyed by
 // their own labels, LOADOVERLAY from the overlay's own script, due script messages and the
 // draw list. Screen rectangles are set here as the overlay rendering engine would set them.
+#include "tests/support/ftblsrc.h"
 #include "tests/support/support.h"
 #include "tools/assetlib/animrec.h"
 #include "tools/wadlib/wadwrite.h"
@@ -31,21 +32,8 @@ std::string Table()
 {
     VyrFTblSource src;
     src.InternalID = kTable;
-    for (int k = 0; k < 7; k++) {
-        VyrFTblStateSource s;
-        s.Duration = 1000;
-        s.NextState = uint32_t(k);
-        s.HasTrack[FTBL_TRACK_2D] = true;
-        VyrFTblItem atom;
-        atom.Type = FTBL_TYPE_ATOM_MIPMAP;
-        atom.Values[0] = 100 + k;
-        atom.Values[1] = 2;
-        atom.Values[2] = 3;
-        s.Track[FTBL_TRACK_2D].Type = FTBL_TYPE_TRACK_2D;
-        s.Track[FTBL_TRACK_2D].ChildType = FTBL_TYPE_ATOM_MIPMAP;
-        s.Track[FTBL_TRACK_2D].Children = {atom};
-        src.States.push_back(s);
-    }
+    for (int k = 0; k < 7; k++)
+        src.States.push_back(BitmapState(100 + k, 2, 3, uint32_t(k)));
     VyrBytes b = VyrWriteFrameTable(src);
     return std::string(b.begin(), b.end());
 }

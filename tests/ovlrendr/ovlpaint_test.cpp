@@ -2,6 +2,7 @@
 // each object stands (position less hot spot, transparency kept, smaller Z on top), screen
 // rectangles for the hit test, no redraw when nothing changed, and the areas that objects
 // leave repainted.
+#include "tests/support/ftblsrc.h"
 #include "tests/support/support.h"
 #include "tools/assetlib/animrec.h"
 #include "tools/wadlib/wadwrite.h"
@@ -37,18 +38,7 @@ std::string Table(uint32_t id, int32_t bitmap)
 {
     VyrFTblSource src;
     src.InternalID = id;
-    VyrFTblStateSource s;
-    s.Duration = 1000;
-    s.HasTrack[FTBL_TRACK_2D] = true;
-    VyrFTblItem atom;
-    atom.Type = FTBL_TYPE_ATOM_MIPMAP;
-    atom.Values[0] = bitmap;
-    atom.Values[1] = 1;
-    atom.Values[2] = 2;
-    s.Track[FTBL_TRACK_2D].Type = FTBL_TYPE_TRACK_2D;
-    s.Track[FTBL_TRACK_2D].ChildType = FTBL_TYPE_ATOM_MIPMAP;
-    s.Track[FTBL_TRACK_2D].Children = {atom};
-    src.States = {s};
+    src.States = {BitmapState(bitmap, 1, 2)};
     return Text(VyrWriteFrameTable(src));
 }
 

@@ -5,6 +5,7 @@
 // a click runs the object's label and is kept from the world, an object destroys itself from
 // its own label, and the overlay's script replaces the overlay with LOADOVERLAY.
 #include "tests/support/archbuild.h"
+#include "tests/support/ftblsrc.h"
 #include "tests/support/memdisp.h"
 #include "tests/support/support.h"
 #include "tools/assetlib/animrec.h"
@@ -57,21 +58,8 @@ std::string Table()
 {
     VyrFTblSource src;
     src.InternalID = kTable;
-    for (int k = 0; k < 3; k++) {
-        VyrFTblStateSource s;
-        s.Duration = 1000;
-        s.NextState = uint32_t(k);
-        s.HasTrack[FTBL_TRACK_2D] = true;
-        VyrFTblItem atom;
-        atom.Type = FTBL_TYPE_ATOM_MIPMAP;
-        atom.Values[0] = 100 + k;
-        atom.Values[1] = 2;
-        atom.Values[2] = 3;
-        s.Track[FTBL_TRACK_2D].Type = FTBL_TYPE_TRACK_2D;
-        s.Track[FTBL_TRACK_2D].ChildType = FTBL_TYPE_ATOM_MIPMAP;
-        s.Track[FTBL_TRACK_2D].Children = {atom};
-        src.States.push_back(s);
-    }
+    for (int k = 0; k < 3; k++)
+        src.States.push_back(BitmapState(100 + k, 2, 3, uint32_t(k)));
     return Text(VyrWriteFrameTable(src));
 }
 
