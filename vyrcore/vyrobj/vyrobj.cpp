@@ -53,7 +53,9 @@ VyrObjectType::VyrObjectType(const char* pClassName, VyrObjectType* pBaseType, V
     static_pHead = this;
 }
 
-VyrObjectType::~VyrObjectType()
+VyrObjectType::~VyrObjectType() { CloseLogFile(); }
+
+void VyrObjectType::CloseLogFile()
 {
     if (m_pLogFile) {
         fprintf(m_pLogFile, "End of %s protocol.\n", m_pClassName);
@@ -65,11 +67,7 @@ VyrObjectType::~VyrObjectType()
 void VyrObjectType::CloseLogFiles()
 {
     for (VyrObjectType* pType = static_pHead; pType; pType = pType->m_pNext) {
-        if (pType->m_pLogFile) {
-            fprintf(pType->m_pLogFile, "End of %s protocol.\n", pType->m_pClassName);
-            fclose(pType->m_pLogFile);
-            pType->m_pLogFile = nullptr;
-        }
+        pType->CloseLogFile();
         pType->m_pLogFilename = pType->m_pDefaultLogFilename;
     }
 }

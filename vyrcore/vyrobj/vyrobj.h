@@ -52,6 +52,9 @@ private:
     const char* m_pDefaultLogFilename;  // as registered
     unsigned m_CreatedCount;
     unsigned m_DestroyedCount;
+
+    // Ends this class's protocol, if one is open.
+    void CloseLogFile();
 };
 
 enum enumVyrObjectLibState {
