@@ -24,6 +24,12 @@ void WriteTrace(FILE* f, const char* pPretty, const char* pFormat, va_list args)
     fflush(f);
 }
 
+// The report sink's answer, or VYR_REPORT_NOT_TAKEN while none is installed.
+int ToReportSink(enumErrorSource Source, enumErrorLevel Level, const char* pText)
+{
+    return static_pfnReportSink ? static_pfnReportSink(Source, Level, pText) : VYR_REPORT_NOT_TAKEN;
+}
+
 // The platform layer's traces, at the threshold its callers state.
 void PlatformTrace(int Above, const char* pPretty, const char* pFormat, va_list args)
 {
@@ -120,7 +126,7 @@ int VyrReport(const char* pFile, int Line, const char* pPretty, enumErrorSource 
             n = 0;
         vsnprintf(text + n, sizeof(text) - size_t(n), pFormat, longArgs);
         va_end(longArgs);
-        int result = static_pfnReportSink(Source, Level, text);
+        int result = ToReportSink(Source, Level, text);
         if (result != VYR_REPORT_NOT_TAKEN) {
             va_end(args);
             return result;
@@ -139,11 +145,9 @@ int VyrReportText(enumErrorSource Source, enumErrorLevel Level, const char* pTex
 {
     if (!pText)
         pText = "";
-    if (static_pfnReportSink) {
-        int result = static_pfnReportSink(Source, Level, pText);
-        if (result != VYR_REPORT_NOT_TAKEN)
-            return result;
-    }
+    int result = ToReportSink(Source, Level, pText);
+    if (result != VYR_REPORT_NOT_TAKEN)
+        return result;
     VyrPlatformDialog(VYR_DIALOG_STDERR, pText);
     return 0;
 }
@@ -191,9 +195,7 @@ bool VyrAssertFailed(const char* pFile, int Line, const char* pPretty, const cha
              Line, VyrFunctionName(pPretty));
     // While an error handler takes reports, the assertion goes through it: into the error log
     // (so a failed check is found after the game ended) and to the assertion dialog.
-    int result = static_pfnReportSink
-                     ? static_pfnReportSink(VYR_ERRORSOURCE_PROGRAMMER, VYR_ERRORLEVEL_ASSERTION, text)
-                     : VYR_REPORT_NOT_TAKEN;
+    int result = ToReportSink(VYR_ERRORSOURCE_PROGRAMMER, VYR_ERRORLEVEL_ASSERTION, text);
     if (result == VYR_REPORT_NOT_TAKEN)
         result = VyrPlatformDialog(VYR_DIALOG_ASSERTION, text);
     if (result)
