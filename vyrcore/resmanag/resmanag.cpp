@@ -17,14 +17,12 @@
 VYR_IMPLEMENT_CLASS(VyrResourceManager, VyrEngineObject, "ResManag.cpp")
 
 namespace {
-inline unsigned TimeAfter(unsigned Now, unsigned Delay) { return VyrResourceBucket::TimeAfter(Now, Delay); }
-
 int IsFailed(const VyrResourceEntry& e) { return e.Handle.m_DirEntryIndex == VYR_DISKARCHIVE_SEEKERROR; }
 
 void MarkFailed(VyrResourceEntry& e, unsigned Now)
 {
     e.Handle.m_DirEntryIndex = VYR_DISKARCHIVE_SEEKERROR;
-    e.KeepUntil = TimeAfter(Now, VYR_RESOURCE_RETRYDELAY);
+    e.KeepUntil = VyrResourceBucket::TimeAfter(Now, VYR_RESOURCE_RETRYDELAY);
 }
 
 // One dump line into the manager's protocol.
