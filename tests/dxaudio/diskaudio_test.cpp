@@ -16,6 +16,7 @@
 #include "tests/dxaudio/diskdevice.h"
 #include "tests/dxaudio/soundhandler.h"
 #include "tests/support/archbuild.h"
+#include "tests/support/kernelgame.h"
 #include "tests/support/support.h"
 #include "vyrcore/kernel/kernel.h"
 #include "vyrcore/outputhd/outputhd.h"
@@ -81,13 +82,6 @@ size_t Skip(const std::vector<std::pair<int, int>>& frames, size_t from, std::pa
 // 20 ms of the manual clock apart.
 class DiskAudio : public ::testing::Test {
 protected:
-    void SetUp() override { VyrKernel::m_staticKernelScript = "BEGIN K;\r\nONSTARTUP:\r\n  CREATEWORLD;\r\n  RETURN;\r\nEND;"; }
-    void TearDown() override
-    {
-        if (global_pKernel)
-            VyrShutdown();
-        VyrKernel::m_staticKernelScript = "BEGIN KernelScript;\r\n\r\n\r\nEND;";
-    }
     VyrKernel* Start(const ArchiveContent& content, VyrStartupInfo startup)
     {
         const std::string wad = m_Dir.Write("game.wad", BuildArchiveImage(content, 100));
@@ -145,6 +139,7 @@ protected:
     ScopedVariable m_Driver{"SDL_AUDIODRIVER", "disk"};
     ScopedVariable m_File{"SDL_DISKAUDIOFILE", m_Output};
     std::vector<std::string> m_Args;
+    KernelGameScope m_Game;  // the first to end: the game shuts down before everything above
 };
 }  // namespace
 

@@ -3,6 +3,7 @@
 // parameter error that ends the run.
 #include "tests/dxaudio/soundhandler.h"
 #include "tests/support/archbuild.h"
+#include "tests/support/kernelgame.h"
 #include "tests/support/support.h"
 #include "vyrcore/kernel/kernel.h"
 #include "vyrcore/outputhd/outputhd.h"
@@ -63,7 +64,6 @@ TEST(WorldSound, CommandsReachTheSoundManager)
     TempWorkDir dir;
     RecordingHook hook;
     ManualClock clock;
-    VyrKernel::m_staticKernelScript = "BEGIN K;\r\nONSTARTUP:\r\n  CREATEWORLD;\r\n  RETURN;\r\nEND;";
     const char* script = R"(BEGIN Game;
 ONSTARTUP:
     PLAYSOUND 5;
@@ -102,6 +102,7 @@ END;
     TestSoundHandler::m_pfnMakeManager = []() -> VyrSoundManager* { return new RecordingSoundManager; };
     VyrStartupInfo startup = {"TestSoundHandler", nullptr, nullptr};
     g_Calls.clear();
+    KernelGameScope game;  // after argv: the kernel keeps it to its shutdown
     VyrKernel* pKernel = VyrStartup(&startup, 3, argv);
     ASSERT_NE(nullptr, pKernel) << hook.All();
     VyrWorld* pWorld = pKernel->GetWorldList();
@@ -121,5 +122,4 @@ END;
     EXPECT_EQ(1, hook.Count("invalid number of parameters (4 instead of 2)")) << hook.All();
     VyrShutdown();
     EXPECT_EQ(nullptr, global_pKernel);
-    VyrKernel::m_staticKernelScript = "BEGIN KernelScript;\r\n\r\n\r\nEND;";
 }

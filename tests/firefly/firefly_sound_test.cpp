@@ -11,6 +11,7 @@
 // frames mixed (the file's size lags behind them by what its stream buffers); after the
 // shutdown the file's length less the count gives the file position where counting began.
 #include "tests/dxaudio/diskdevice.h"
+#include "tests/support/kernelgame.h"
 #include "tests/support/support.h"
 #include "vyrcore/display/display.h"
 #include "vyrcore/display/event.h"
@@ -109,10 +110,10 @@ TEST(FireflySound, HeardWhereTheGameAsksForSoundAndSilentElsewhere)
     const std::string device = dir.File("device.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", device.c_str(), 1);
-    VyrKernel::m_staticKernelScript = "BEGIN K;\r\nONSTARTUP:\r\n  CREATEWORLD;\r\n  RETURN;\r\nEND;";
     const std::string ini = dir.Write("firefly.ini", "LOGGINGPATH=" + dir.Path() + "\nGamePath=" + dir.Path() + "\n");
     std::string args[] = {dir.File("firefly"), ini, VYR_FIREFLY_WAD};
     char* argv[] = {&args[0][0], &args[1][0], &args[2][0], nullptr};
+    KernelGameScope game;  // after argv: the kernel keeps it to its shutdown
     VyrKernel* pKernel = VyrStartup(nullptr, 3, argv);
     ASSERT_NE(nullptr, pKernel) << hook.All();
     VyrSoundManager* pSound = VyrGetOutputHandler()->GetSoundManager();
@@ -143,7 +144,6 @@ TEST(FireflySound, HeardWhereTheGameAsksForSoundAndSilentElsewhere)
     }
     EXPECT_NE(0, pKernel->GetExitFlag()) << "the game did not end after ESCAPE";
     VyrShutdown();
-    VyrKernel::m_staticKernelScript = "BEGIN KernelScript;\r\n\r\n\r\nEND;";
 
     const std::vector<int> peaks = WindowPeaks(device);
     // The file position where counting began: the file's frames less those counted.

@@ -6,6 +6,7 @@
 // --screenshot writes the picture the window shows. Under a virtual X server
 // (xvfb_test.sh): the X screen shows exactly what the engine's screenshot holds.
 #include "tests/support/archbuild.h"
+#include "tests/support/kernelgame.h"
 #include "tests/support/support.h"
 #include "tests/vyrwindisp/blockrend.h"
 #include "tests/vyrwindisp/sdlevents.h"
@@ -113,12 +114,10 @@ std::string GameArchiveOnPalette(const std::string& paletteLine)
 // The game started by the kernel from its archive; every cycle 16 ms of the manual clock.
 class WindowGame : public ::testing::Test {
 protected:
-    void SetUp() override { VyrKernel::m_staticKernelScript = "BEGIN K;\r\nONSTARTUP:\r\n  CREATEWORLD;\r\n  RETURN;\r\nEND;"; }
     void TearDown() override
     {
         if (global_pKernel)
             VyrShutdown();
-        VyrKernel::m_staticKernelScript = "BEGIN KernelScript;\r\n\r\n\r\nEND;";
         EXPECT_EQ(0u, SDL_WasInit(0)) << "the display stopped what it started";
     }
     VyrKernel* Start(const std::string& ini = "", const std::string& archive = GameArchive())
@@ -170,6 +169,7 @@ protected:
     ManualClock m_Clock;
     std::vector<std::string> m_Args;
     std::vector<char*> m_Argv;
+    KernelGameScope m_Game;
 };
 
 std::string Rgb(SDL_Color c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
