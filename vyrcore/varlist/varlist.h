@@ -146,6 +146,9 @@ public:
     enumOK SetVariableString(const char* Name, const char* Value);
     // Stored value of Name, created empty when missing.
     char* Search(const char* Name);
+    // The entry stored under Name exactly as written (no literal or array reading), or null
+    // when there is none; nothing is created or reported (watch windows, dumps).
+    VyrVariableBucketEntry* FindVariable(const char* Name) { return GetVariableEntry(Name, 0); }
 
     // The entry of a plain variable name (no literal, no array element), created empty when
     // missing, as the script engine reads and writes it; Ref makes the next call with the same

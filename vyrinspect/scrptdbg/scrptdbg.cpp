@@ -650,13 +650,8 @@ void VyrScriptDebugger::GetWatchLines(std::vector<std::string>& Lines) const
     Lines.clear();
     VyrVariableList* pList = m_pSelectedEngine ? m_pSelectedEngine->GetVariableList() : nullptr;
     for (const std::string& Name : m_WatchList) {
-        const char* pValue = nullptr;
-        for (unsigned b = 0; pList && !pValue && b < pList->GetBucketCount(); b++) {
-            VyrVariableBucket* pBucket = pList->GetBucket(b);
-            for (unsigned e = 0; !pValue && e < pBucket->GetEntryCount(); e++)
-                if (strcmp(pBucket->GetEntry(e)->Name, Name.c_str()) == 0)
-                    pValue = pBucket->GetEntry(e)->Value;
-        }
+        const VyrVariableBucketEntry* pEntry = pList ? pList->FindVariable(Name.c_str()) : nullptr;
+        const char* pValue = pEntry ? pEntry->Value : nullptr;
         Lines.push_back(Name + " = " + (pValue ? pValue : "?"));
     }
 }
