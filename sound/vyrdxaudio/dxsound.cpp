@@ -34,7 +34,6 @@ VyrSoundManagerDirectX::VyrSoundManagerDirectX()
       m_pMixer(nullptr),
       m_GlobalVolume(100),
       m_pSynth(nullptr),
-      m_pCreateDisplay(nullptr),
       m_SynthFailed(0),
       m_SynthInUse(0),
       m_DroppedReported(0)
@@ -56,10 +55,8 @@ enumOK VyrSoundManagerDirectX::Create(VyrSoundManagerCreateStruct* pCreateStruct
         return NOT_OK;
     VyrEnvironment* pEnv = VyrGetEnvironment();
     m_MaxSounds = pEnv ? pEnv->Search("DirectSoundBuffers", VYR_DX_DEFAULT_BUFFERS) : VYR_DX_DEFAULT_BUFFERS;
-    m_pCreateDisplay = pCreateStruct ? pCreateStruct->m_pDisplay : nullptr;
-    const enumOK device = CreateDirectSound();
-    m_pCreateDisplay = nullptr;  // the record's display is the caller's: not kept past Create
-    if (device != OK) {
+    // The record's display is the caller's: it is checked here and not kept.
+    if (CreateDirectSound(pCreateStruct ? pCreateStruct->m_pDisplay : nullptr) != OK) {
         VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_NOTICE, "failed to create DirectSound object");
         return NOT_OK;
     }
@@ -91,9 +88,8 @@ enumOK VyrSoundManagerDirectX::Destroy()
     return VyrSoundManager::Destroy();
 }
 
-enumOK VyrSoundManagerDirectX::CheckDisplay()
+enumOK VyrSoundManagerDirectX::CheckDisplay(VyrDisplay* pDisplay)
 {
-    VyrDisplay* pDisplay = m_pCreateDisplay;
     if (!pDisplay) {
         VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_WARNING, "No open monitor -> no sound available");
         return NOT_OK;
@@ -107,12 +103,12 @@ enumOK VyrSoundManagerDirectX::CheckDisplay()
     return OK;
 }
 
-enumOK VyrSoundManagerDirectX::CreateDirectSound()
+enumOK VyrSoundManagerDirectX::CreateDirectSound(VyrDisplay* pDisplay)
 {
     if (m_pMixer)
         return OK;
     VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_NOTICE, "acquiring DirectSound object");
-    if (CheckDisplay() != OK)
+    if (CheckDisplay(pDisplay) != OK)
         return NOT_OK;
     VyrSoundMixer* pMixer = new (std::nothrow) VyrSoundMixer;
     std::string error = "DSERR_OUTOFMEMORY";

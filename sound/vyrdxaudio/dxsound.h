@@ -85,12 +85,13 @@ public:
     void DrainNotices();
 
 protected:
-    // Create, before opening the device: display 0 of the output handler (the create record's
-    // m_pDisplay) must be an open windowed display. Base: NOT_OK with a report otherwise.
-    virtual enumOK CheckDisplay();
+    // Create, before opening the device, with the create record's m_pDisplay (display 0 of the
+    // output handler): it must be an open windowed display. Base: NOT_OK with a report otherwise.
+    virtual enumOK CheckDisplay(VyrDisplay* pDisplay);
 
 private:
-    enumOK CreateDirectSound();
+    // Opens the device once pDisplay passes CheckDisplay.
+    enumOK CreateDirectSound(VyrDisplay* pDisplay);
     void DestroyDirectSound();
     void CleanupArray();
     enumVyrSoundType CheckSoundType(const void* pData, unsigned int size, char* pName, int nameSize);
@@ -112,7 +113,6 @@ private:
     VyrSoundMixer* m_pMixer;  // the output device; null when none
     int m_GlobalVolume;
     VyrFluidSynth* m_pSynth;
-    VyrDisplay* m_pCreateDisplay;  // the create record's display, while Create runs only
     int m_SynthFailed;
     int m_SynthInUse;
     int m_DroppedReported;

@@ -33,7 +33,7 @@ namespace {
 // The game's window does not exist in this run; the sound device is the disk file.
 class DiskAudioManager : public VyrSoundManagerDirectX {
 protected:
-    enumOK CheckDisplay() override { return OK; }
+    enumOK CheckDisplay(VyrDisplay*) override { return OK; }
 };
 
 const int kBufferFrames = 1024;  // one device buffer

@@ -20,7 +20,7 @@ namespace {
 // The display rule needs the output handler's views; these tests look at everything behind it.
 class WindowedManager : public VyrSoundManagerDirectX {
 protected:
-    enumOK CheckDisplay() override { return OK; }
+    enumOK CheckDisplay(VyrDisplay*) override { return OK; }
 };
 
 std::string Wave(int frames, int value = 8000)
