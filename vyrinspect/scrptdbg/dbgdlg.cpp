@@ -128,6 +128,19 @@ int VyrDlgDebugScriptText::GetLineOfPosition(int Position)
     return Line;
 }
 
+std::string VyrDlgDebugScriptText::GetLineText(int Line)
+{
+    const int Start = GetLineStart(Line);
+    if (Start < 0)
+        return std::string();
+    size_t End = m_Text.find('\n', size_t(Start));
+    if (End == std::string::npos)
+        End = m_Text.size();
+    if (End > size_t(Start) && m_Text[End - 1] == '\r')
+        End--;
+    return m_Text.substr(size_t(Start), End - size_t(Start));
+}
+
 void VyrDlgDebugScriptText::SetCaret(int Position)
 {
     Refresh();

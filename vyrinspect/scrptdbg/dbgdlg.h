@@ -111,6 +111,9 @@ public:
     int GetLineStart(int Line);
     // The line (1-based) holding a text position.
     int GetLineOfPosition(int Position);
+    // A line's text (1-based) without its line break and a carriage return before it; "" past
+    // the end.
+    std::string GetLineText(int Line);
     // The selection: from the start of the current line to the current position; both 0
     // when the engine has no current position in its text.
     int GetSelectionStart() { Refresh(); return m_SelectionStart; }

@@ -325,7 +325,6 @@ void VyrImGuiFrontEnd::DrawCode(VyrDlgDebugScriptText* pCode, std::vector<Action
         ImGui::Text("watch: %s", Watch.c_str());
     ImGui::Separator();
 
-    const std::string& Text = pCode->GetText();
     const int LineCount = pCode->GetLineCount();
     const int Current = pCode->GetCurrentLine();
     const int CaretLine = pCode->GetLineOfPosition(pCode->GetCaret());
@@ -341,11 +340,7 @@ void VyrImGuiFrontEnd::DrawCode(VyrDlgDebugScriptText* pCode, std::vector<Action
     while (Clipper.Step()) {
         for (int Row = Clipper.DisplayStart; Row < Clipper.DisplayEnd; Row++) {
             const int Line = Row + 1;
-            size_t Start = size_t(pCode->GetLineStart(Line));
-            size_t End = Text.find('\n', Start);
-            std::string Code = Text.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
-            if (!Code.empty() && Code.back() == '\r')
-                Code.pop_back();
+            const std::string Code = pCode->GetLineText(Line);
             char Row6[16];
             snprintf(Row6, sizeof(Row6), "%-6s", pCode->GetLineNumberText(Line).c_str());
             std::string Label = std::string(Line == CaretLine ? ">" : " ") + Row6 + " " + Code;

@@ -34,11 +34,8 @@ void VyrNullFrontEnd::ProcessMessages(int bWait)
     VyrDlgDebugScriptText* pCode = static_cast<VyrDlgDebugScriptText*>(m_pDebugger->GetDialog(VYR_DEBUGDLG_SCRIPTTEXT));
     std::string Where;
     if (pCode && pCode->GetCurrentLine() > 0) {
-        const std::string& Text = pCode->GetText();
         const int Line = pCode->GetCurrentLine();
-        size_t Start = size_t(pCode->GetLineStart(Line));
-        size_t End = Text.find('\n', Start);
-        std::string Code = Text.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
+        std::string Code = pCode->GetLineText(Line);
         size_t First = Code.find_first_not_of(" \t");
         size_t Last = Code.find_last_not_of(" \t\r");
         Code = First == std::string::npos ? std::string() : Code.substr(First, Last - First + 1);
