@@ -86,9 +86,7 @@ protected:
     {
         const std::string wad = m_Dir.Write("game.wad", BuildArchiveImage(content, 100));
         const std::string ini = m_Dir.Write("game.ini", "LOGGINGPATH=" + m_Dir.Path() + "\nGamePath=" + m_Dir.Path() + "\n");
-        m_Args = {m_Dir.File("prog"), ini, wad};
-        char* argv[] = {&m_Args[0][0], &m_Args[1][0], &m_Args[2][0], nullptr};
-        return VyrStartup(&startup, 3, argv);
+        return m_Game.Start(&startup, {m_Dir.File("prog"), ini, wad});
     }
     void Cycle()
     {
@@ -138,7 +136,6 @@ protected:
     const std::string m_Output = m_Dir.File("device.raw");
     ScopedVariable m_Driver{"SDL_AUDIODRIVER", "disk"};
     ScopedVariable m_File{"SDL_DISKAUDIOFILE", m_Output};
-    std::vector<std::string> m_Args;
     KernelGameScope m_Game;  // the first to end: the game shuts down before everything above
 };
 }  // namespace

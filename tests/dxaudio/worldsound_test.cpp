@@ -97,13 +97,11 @@ END;
     const std::string image = BuildArchiveImage({{100, script}}, 100);
     const std::string wad = dir.Write("game.wad", image);
     const std::string ini = dir.Write("game.ini", "LOGGINGPATH=" + dir.Path() + "\nGamePath=" + dir.Path() + "\n");
-    std::string args[] = {dir.File("prog"), ini, wad};
-    char* argv[] = {&args[0][0], &args[1][0], &args[2][0], nullptr};
     TestSoundHandler::m_pfnMakeManager = []() -> VyrSoundManager* { return new RecordingSoundManager; };
     VyrStartupInfo startup = {"TestSoundHandler", nullptr, nullptr};
     g_Calls.clear();
-    KernelGameScope game;  // after argv: the kernel keeps it to its shutdown
-    VyrKernel* pKernel = VyrStartup(&startup, 3, argv);
+    KernelGameScope game;
+    VyrKernel* pKernel = game.Start(&startup, {dir.File("prog"), ini, wad});
     ASSERT_NE(nullptr, pKernel) << hook.All();
     VyrWorld* pWorld = pKernel->GetWorldList();
     ASSERT_NE(nullptr, pWorld);

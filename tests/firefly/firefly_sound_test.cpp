@@ -111,10 +111,8 @@ TEST(FireflySound, HeardWhereTheGameAsksForSoundAndSilentElsewhere)
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", device.c_str(), 1);
     const std::string ini = dir.Write("firefly.ini", "LOGGINGPATH=" + dir.Path() + "\nGamePath=" + dir.Path() + "\n");
-    std::string args[] = {dir.File("firefly"), ini, VYR_FIREFLY_WAD};
-    char* argv[] = {&args[0][0], &args[1][0], &args[2][0], nullptr};
-    KernelGameScope game;  // after argv: the kernel keeps it to its shutdown
-    VyrKernel* pKernel = VyrStartup(nullptr, 3, argv);
+    KernelGameScope game;
+    VyrKernel* pKernel = game.Start(nullptr, {dir.File("firefly"), ini, VYR_FIREFLY_WAD});
     ASSERT_NE(nullptr, pKernel) << hook.All();
     VyrSoundManager* pSound = VyrGetOutputHandler()->GetSoundManager();
     ASSERT_NE(nullptr, pSound) << hook.All();

@@ -125,13 +125,8 @@ protected:
         std::string wad = m_Dir.Write("game.wad", archive);
         std::string config = m_Dir.Write("game.ini", ini + "\nLOGGINGPATH=" + m_Dir.Path() + "\nGamePath=" +
                                                          m_Dir.Path() + "\nNoSound=On\n");
-        m_Args = {m_Dir.File("prog"), config, wad};
-        m_Argv.clear();
-        for (std::string& a : m_Args)
-            m_Argv.push_back(&a[0]);
-        m_Argv.push_back(nullptr);
         VyrStartupInfo startup = {nullptr, nullptr, nullptr};
-        return VyrStartup(&startup, 3, m_Argv.data());
+        return m_Game.Start(&startup, {m_Dir.File("prog"), config, wad});
     }
     void Cycle(int n = 1)
     {
@@ -167,8 +162,6 @@ protected:
     TempWorkDir m_Dir;
     RecordingHook m_Hook;
     ManualClock m_Clock;
-    std::vector<std::string> m_Args;
-    std::vector<char*> m_Argv;
     KernelGameScope m_Game;
 };
 
