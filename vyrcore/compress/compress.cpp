@@ -266,7 +266,7 @@ inline bool VyrCompressionCodec::WriteCode(unsigned Code, unsigned Width)
         return true;
     // Four whole bytes at a time. The stream must stay shorter than the input ("no gain, no
     // block"), so a byte that would make it as long as the input ends the encoding.
-    if (m_CompressedSize + 4 >= m_OutputLimit) {
+    if (uint64_t(m_CompressedSize) + 4 >= m_OutputLimit) {
         for (; m_BitCount >= 8; m_BitCount -= 8, m_BitBuffer >>= 8) {
             if (m_CompressedSize + 1 >= m_OutputLimit)
                 return false;
