@@ -136,15 +136,27 @@ char* VyrScriptEngine::CreateScript(const char* Command)
 
 // --- preparation -------------------------------------------------------------------------
 
+int VyrScriptEngine::CutScriptText(char* pText)
+{
+    // Editors that save UTF-8 may put a byte-order mark in front of BEGIN: it is no part of
+    // the script.
+    if (strncmp(pText, "\xEF\xBB\xBF", 3) == 0)
+        memmove(pText, pText + 3, strlen(pText + 3) + 1);
+    if (strncmp(pText, "BEGIN", 5) != 0)
+        return 0;
+    char* pEnd = strstr(pText, "END;");
+    if (!pEnd)
+        return -1;
+    pEnd[3] = 0;
+    return 1;
+}
+
 enumOK VyrScriptEngine::PrepareScript()
 {
     if (!pScript)
         return NOT_OK;
-    // Editors that save UTF-8 may put a byte-order mark in front of BEGIN: it is no part of
-    // the script.
-    if (strncmp(pScript, "\xEF\xBB\xBF", 3) == 0)
-        memmove(pScript, pScript + 3, strlen(pScript + 3) + 1);
-    if (strncmp(pScript, "BEGIN", 5) != 0) {
+    const int Cut = CutScriptText(pScript);
+    if (Cut == 0) {
         if (m_pFileName)
             VYR_REPORT(VYR_ERRORSOURCE_UNKNOWN, VYR_ERRORLEVEL_ERROR,
                        "Script file '%s' is not a valid script: it must start with BEGIN", m_pFileName);
@@ -153,13 +165,10 @@ enumOK VyrScriptEngine::PrepareScript()
                        ScriptID, int(ScriptID));
         return NOT_OK;
     }
+    if (Cut < 0)
+        return NOT_OK;
     // Behind BEGIN and one separator (never past the end of a text that is just "BEGIN").
     pCurrent = pScript[5] ? pScript + 6 : pScript + 5;
-
-    char* pEnd = strstr(pScript, "END;");
-    if (!pEnd)
-        return NOT_OK;
-    pEnd[3] = 0;
 
     if (pScript[5] == ' ' || pScript[5] == '\t') {
         const char* pName = pScript + 6;

@@ -100,6 +100,10 @@ public:
     void Clear();
     // "BEGIN; START: <Command> ; RETURN; END;" on the C heap, owned by the caller.
     static char* CreateScript(const char* Command);
+    // Brings a script text, in place, to what an engine holds of it once prepared: without the
+    // byte-order mark an editor may put in front of BEGIN, and cut behind its first "END". 1
+    // when the text is ready, 0 when it does not start with BEGIN, -1 when it has no "END;".
+    static int CutScriptText(char* pText);
 
     // --- running ---
     enumOK GosubLabel(const char* Label, int Flag);

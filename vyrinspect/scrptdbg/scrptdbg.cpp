@@ -559,8 +559,8 @@ static std::vector<std::string> SplitList(const char* pList)
     return Items;
 }
 
-// A script file's text as an engine holds it once prepared: without a byte-order mark, cut
-// behind its "END".
+// A script file's text as an engine holds it once prepared (the engine's own CutScriptText):
+// without a byte-order mark, cut behind its "END".
 static int ReadScriptFile(const std::string& Name, std::string& Text)
 {
     char Path[1024];
@@ -569,19 +569,16 @@ static int ReadScriptFile(const std::string& Name, std::string& Text)
     FILE* f = fopen(Path, "rb");
     if (!f)
         return 0;
-    Text.clear();
+    std::vector<char> Script;
     char Buffer[4096];
     size_t n;
     while ((n = fread(Buffer, 1, sizeof(Buffer), f)) > 0)
-        Text.append(Buffer, n);
+        Script.insert(Script.end(), Buffer, Buffer + n);
     fclose(f);
-    // The engine drops the byte-order mark an editor may have put in front of BEGIN.
-    if (Text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        Text.erase(0, 3);
-    size_t End = Text.find("END;");
-    if (End == std::string::npos || Text.compare(0, 5, "BEGIN") != 0)
+    Script.push_back(0);
+    if (VyrScriptEngine::CutScriptText(Script.data()) != 1)
         return 0;
-    Text.resize(End + 3);
+    Text = Script.data();
     return 1;
 }
 
