@@ -5,6 +5,7 @@
 // opening from inside an event), the sound manager's lifetime, the input filter chain, colour
 // maps, titles, video, and the world's view, palette and video commands end to end.
 #include "tests/support/archbuild.h"
+#include "tests/support/game.h"
 #include "tests/support/memdisp.h"
 #include "tests/support/support.h"
 #include "vyrcore/kernel/kernel.h"
@@ -136,15 +137,8 @@ protected:
     VyrKernel* Start(const std::string& ini, const char* pDisplayClass = nullptr, const char* pGame = kQuietGame)
     {
         std::string wad = m_Dir.Write("game.wad", BuildArchiveImage({{7, PaletteResource()}, {100, pGame}}, 100));
-        std::string config = m_Dir.Write("game.ini", ini + "\nLOGGINGPATH=" + m_Dir.Path() + "\nGamePath=" + m_Dir.Path() +
-                                                         "\nVyrSoundManager=VyrSoundManager\n");
-        m_Args = {m_Dir.File("prog"), config, wad};
-        m_Argv.clear();
-        for (std::string& a : m_Args)
-            m_Argv.push_back(&a[0]);
-        m_Argv.push_back(nullptr);
         m_Startup = {nullptr, nullptr, pDisplayClass};
-        VyrKernel* pKernel = VyrStartup(&m_Startup, 3, m_Argv.data());
+        VyrKernel* pKernel = m_Game.Start(m_Dir, ini + "\nVyrSoundManager=VyrSoundManager", {wad}, &m_Startup);
         m_pWorld = pKernel ? pKernel->GetWorldList() : nullptr;
         return pKernel;
     }
@@ -154,19 +148,12 @@ protected:
         return Handler()->OpenView(m_pWorld, cx, cy, 0, 0, VyrDisplayMemory::m_pClassType, pRenderer, 0, nullptr, nullptr);
     }
     static VyrDisplayMemory* Memory(VyrView* pView) { return static_cast<VyrDisplayMemory*>(pView->GetDisplay()); }
-    void Cycle(int n = 1)
-    {
-        for (int i = 0; i < n; i++) {
-            m_Clock.Advance(16);
-            global_pKernel->Update();
-        }
-    }
+    void Cycle(int n = 1) { RunCycles(m_Clock, n, 16); }
 
     TempWorkDir m_Dir;
     RecordingHook m_Hook;
     ManualClock m_Clock;
-    std::vector<std::string> m_Args;
-    std::vector<char*> m_Argv;
+    TestGameStart m_Game;
     VyrStartupInfo m_Startup = {};
     VyrWorld* m_pWorld = nullptr;
 };

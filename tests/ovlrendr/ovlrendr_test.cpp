@@ -6,6 +6,7 @@
 // its own label, and the overlay's script replaces the overlay with LOADOVERLAY.
 #include "tests/support/archbuild.h"
 #include "tests/support/ftblsrc.h"
+#include "tests/support/game.h"
 #include "tests/support/memdisp.h"
 #include "tests/support/support.h"
 #include "tools/assetlib/animrec.h"
@@ -163,13 +164,9 @@ protected:
             content.push_back({uint32_t(100 + k), Square(kColor[k])});
         std::sort(content.begin(), content.end());
         std::string wad = m_Dir.Write("game.wad", BuildArchiveImage(content, kWorldScript));
-        std::string config = m_Dir.Write("game.ini", "DISPLAYCLASS=VyrDisplayMemory\nVyrSoundManager=VyrSoundManager\n"
-                                                     "LOGGINGPATH=" + m_Dir.Path() + "\nGamePath=" + m_Dir.Path() + "\n");
-        m_Args = {m_Dir.File("prog"), config, wad};
-        for (std::string& a : m_Args)
-            m_Argv.push_back(&a[0]);
-        m_Argv.push_back(nullptr);
-        ASSERT_NE(VyrStartup(&m_Startup, 3, m_Argv.data()), nullptr) << m_Hook.All();
+        ASSERT_NE(m_Game.Start(m_Dir, "DISPLAYCLASS=VyrDisplayMemory\nVyrSoundManager=VyrSoundManager", {wad}, &m_Startup),
+                  nullptr)
+            << m_Hook.All();
         ASSERT_EQ(VyrGetOutputHandler()->GetViewCount(), 1) << m_Hook.All();
         m_pView = VyrGetOutputHandler()->GetView(0);
         m_pDisplay = static_cast<VyrDisplayMemory*>(m_pView->GetDisplay());
@@ -185,13 +182,7 @@ protected:
         EXPECT_EQ(global_pKernel, nullptr);
         VyrKernel::m_staticKernelScript = "BEGIN KernelScript;\r\n\r\n\r\nEND;";
     }
-    void Cycle(int n = 1)
-    {
-        for (int i = 0; i < n; i++) {
-            m_Clock.Advance(16);
-            global_pKernel->Update();
-        }
-    }
+    void Cycle(int n = 1) { RunCycles(m_Clock, n, 16); }
     // Posts the event and runs two cycles: the first delivers it (the display's event pump
     // runs after its frame), the second draws what it changed.
     void Input(int type, int x, int y)
@@ -226,8 +217,7 @@ protected:
     TempWorkDir m_Dir;
     RecordingHook m_Hook;
     ManualClock m_Clock;
-    std::vector<std::string> m_Args;
-    std::vector<char*> m_Argv;
+    TestGameStart m_Game;
     VyrStartupInfo m_Startup = {};
     VyrView* m_pView = nullptr;
     VyrDisplayMemory* m_pDisplay = nullptr;

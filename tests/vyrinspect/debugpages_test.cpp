@@ -4,6 +4,7 @@
 // colours, the blit list page, the texts of the system and sound pages in a test font, and the
 // frames that go on where a page cannot be drawn.
 #include "tests/support/archbuild.h"
+#include "tests/support/game.h"
 #include "tests/support/memdisp.h"
 #include "tests/support/support.h"
 #include "vyrcore/datacntr/datacntr.h"
@@ -106,15 +107,8 @@ protected:
         VyrKernel::m_staticKernelScript = kCreateWorld;
         content.push_back({100, kGame});
         std::string wad = m_Dir.Write("game.wad", BuildArchiveImage(content, 100));
-        std::string config = m_Dir.Write("game.ini", ini + "\nLOGGINGPATH=" + m_Dir.Path() + "\nGamePath=" +
-                                                         m_Dir.Path() + "\n");
-        m_Args = {m_Dir.File("prog"), config, wad};
-        m_Argv.clear();
-        for (std::string& a : m_Args)
-            m_Argv.push_back(&a[0]);
-        m_Argv.push_back(nullptr);
         m_Startup = {};
-        VyrKernel* pKernel = VyrStartup(&m_Startup, 3, m_Argv.data());
+        VyrKernel* pKernel = m_Game.Start(m_Dir, ini, {wad}, &m_Startup);
         ASSERT_NE(pKernel, nullptr);
         m_pWorld = pKernel->GetWorldList();
         ASSERT_NE(m_pWorld, nullptr);
@@ -128,13 +122,7 @@ protected:
         ASSERT_NE(m_pEngine, nullptr);
         ASSERT_EQ(m_pEngine->GetNext(), nullptr);  // the last of the chain: it draws after the scene
     }
-    void Cycle(int n = 1)
-    {
-        for (int i = 0; i < n; i++) {
-            m_Clock.Advance(16);
-            global_pKernel->Update();
-        }
-    }
+    void Cycle(int n = 1) { RunCycles(m_Clock, n, 16); }
     // The page's first frame, then one more: the steady picture of the page.
     void Show(int page)
     {
@@ -171,8 +159,7 @@ protected:
     TempWorkDir m_Dir;
     RecordingHook m_Hook;
     ManualClock m_Clock;
-    std::vector<std::string> m_Args;
-    std::vector<char*> m_Argv;
+    TestGameStart m_Game;
     VyrStartupInfo m_Startup = {};
     VyrWorld* m_pWorld = nullptr;
     VyrView* m_pView = nullptr;

@@ -2,6 +2,7 @@
 // the archive search, the choice of the world script, the per-cycle labels, input labels,
 // world commands, and save games through SAVEGAME/LOADGAME/WRITEVARIABLES/READVARIABLES,
 // including a save that cannot be written.
+#include "tests/support/game.h"
 #include "tests/support/memdisp.h"
 #include "tests/support/support.h"
 #include "tools/wadlib/wadwrite.h"
@@ -24,7 +25,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,17 +69,6 @@ ONSHUTDOWN:
 END;
 )";
 
-struct Args {
-    explicit Args(std::vector<std::string> a) : Text(std::move(a))
-    {
-        for (std::string& s : Text)
-            Ptr.push_back(&s[0]);
-        Ptr.push_back(nullptr);
-    }
-    std::vector<std::string> Text;
-    std::vector<char*> Ptr;
-};
-
 void CollectPrint(const char* pText, void* pContext)
 {
     static_cast<std::vector<std::string>*>(pContext)->push_back(pText);
@@ -115,13 +104,9 @@ protected:
 
     // Starts the engine with a configuration (logs and saves in the test directory unless ini
     // names others: the first definition wins) and arguments.
-    VyrKernel* Start(const std::string& ini, std::vector<std::string> args = {}, VyrStartupInfo* pStartup = nullptr)
+    VyrKernel* Start(const std::string& ini, const std::vector<std::string>& args = {}, VyrStartupInfo* pStartup = nullptr)
     {
-        std::string path =
-            m_Dir.Write("game.ini", ini + "\nLOGGINGPATH=" + m_Dir.Path() + "\nGamePath=" + m_Dir.Path() + "\n");
-        args.insert(args.begin(), {m_Dir.File("prog"), path});
-        m_pArgs.reset(new Args(args));
-        return VyrStartup(pStartup, int(m_pArgs->Text.size()), m_pArgs->Ptr.data());
+        return m_Game.Start(m_Dir, ini, args, pStartup);
     }
     // The usual game: kGameScript as the archive's startup script.
     VyrWorld* StartGame(const std::string& ini = "")
@@ -157,18 +142,12 @@ protected:
         const char* p = pWorld->GetVariableList()->GetVariableValue(pName, 0);
         return p && std::string(p) != pName ? p : "";
     }
-    void Cycle(int n = 1)
-    {
-        for (int i = 0; i < n; i++) {
-            m_Clock.Advance(10);
-            global_pKernel->Update();
-        }
-    }
+    void Cycle(int n = 1) { RunCycles(m_Clock, n, 10); }
 
     TempWorkDir m_Dir;
     RecordingHook m_Hook;
     ManualClock m_Clock;
-    std::unique_ptr<Args> m_pArgs;
+    TestGameStart m_Game;
     std::vector<std::string> m_Printed;
 };
 
