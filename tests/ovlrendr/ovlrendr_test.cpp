@@ -164,9 +164,8 @@ protected:
             content.push_back({uint32_t(100 + k), Square(kColor[k])});
         std::sort(content.begin(), content.end());
         std::string wad = m_Dir.Write("game.wad", BuildArchiveImage(content, kWorldScript));
-        ASSERT_NE(m_Game.Start(m_Dir, "DISPLAYCLASS=VyrDisplayMemory\nVyrSoundManager=VyrSoundManager", {wad}, &m_Startup),
-                  nullptr)
-            << m_Hook.All();
+        const char* pIni = "DISPLAYCLASS=VyrDisplayMemory\nVyrSoundManager=VyrSoundManager";
+        ASSERT_NE(m_Game.Start(m_Dir, pIni, {wad}, &m_Startup), nullptr) << m_Hook.All();
         ASSERT_EQ(VyrGetOutputHandler()->GetViewCount(), 1) << m_Hook.All();
         m_pView = VyrGetOutputHandler()->GetView(0);
         m_pDisplay = static_cast<VyrDisplayMemory*>(m_pView->GetDisplay());

@@ -7,8 +7,14 @@ VyrKernel* TestGameStart::Start(const TempDir& dir, const std::string& ini, cons
 {
     std::string config =
         dir.Write("game.ini", ini + "\nLOGGINGPATH=" + dir.Path() + "\nGamePath=" + dir.Path() + "\n");
-    m_Args = {dir.File("prog"), config};
-    m_Args.insert(m_Args.end(), args.begin(), args.end());
+    std::vector<std::string> line = {dir.File("prog"), config};
+    line.insert(line.end(), args.begin(), args.end());
+    return Start(pStartup, line);
+}
+
+VyrKernel* TestGameStart::Start(VyrStartupInfo* pStartup, const std::vector<std::string>& args)
+{
+    m_Args = args;
     m_Argv.clear();
     for (std::string& a : m_Args)
         m_Argv.push_back(&a[0]);

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-// Starts the engine with "prog", a configuration and further arguments (an archive, options);
-// keeps the argument vector alive for the kernel it is given to.
+// Starts the engine and keeps its command line for as long as the kernel may read it.
 class TestGameStart {
 public:
+    // VyrStartup with the startup record (null: none) and the command line `args`.
+    VyrKernel* Start(VyrStartupInfo* pStartup, const std::vector<std::string>& args);
     // Writes "game.ini" into `dir`: `ini`, then LOGGINGPATH and GamePath naming `dir` (the first
-    // definition of a key wins, so `ini` may name others).
+    // definition of a key wins, so `ini` may name others), and starts with "prog", that
+    // configuration and `args` (an archive, options).
     VyrKernel* Start(const TempDir& dir, const std::string& ini, const std::vector<std::string>& args = {},
                      VyrStartupInfo* pStartup = nullptr);
 

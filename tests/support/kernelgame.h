@@ -6,6 +6,7 @@
 #ifndef VYR_TESTS_KERNELGAME_H
 #define VYR_TESTS_KERNELGAME_H
 
+#include "tests/support/game.h"
 #include "vyrcore/kernel/kernel.h"
 #include "vyrcore/kernel/startup/startup.h"
 
@@ -27,20 +28,14 @@ public:
     // VyrStartup with the startup record (null: none) and the command line `args`.
     VyrKernel* Start(VyrStartupInfo* pStartup, const std::vector<std::string>& args)
     {
-        m_Args = args;
-        m_Argv.clear();
-        for (std::string& a : m_Args)
-            m_Argv.push_back(&a[0]);
-        m_Argv.push_back(nullptr);
-        return VyrStartup(pStartup, int(m_Args.size()), m_Argv.data());
+        return m_Game.Start(pStartup, args);
     }
     KernelGameScope(const KernelGameScope&) = delete;
     KernelGameScope& operator=(const KernelGameScope&) = delete;
 
 private:
     const char* m_pOldScript;
-    std::vector<std::string> m_Args;
-    std::vector<char*> m_Argv;
+    TestGameStart m_Game;
 };
 
 #endif

@@ -104,7 +104,8 @@ protected:
 
     // Starts the engine with a configuration (logs and saves in the test directory unless ini
     // names others: the first definition wins) and arguments.
-    VyrKernel* Start(const std::string& ini, const std::vector<std::string>& args = {}, VyrStartupInfo* pStartup = nullptr)
+    VyrKernel* Start(const std::string& ini, const std::vector<std::string>& args = {},
+                     VyrStartupInfo* pStartup = nullptr)
     {
         return m_Game.Start(m_Dir, ini, args, pStartup);
     }
