@@ -1,10 +1,13 @@
 // paths_test.cpp -- building paths, taking them apart, creating directory chains, opening
 // files (directories made first when writing; '\' and any letter case accepted), hex dump.
 #include "tests/support/support.h"
+#include "vyrcore/platform/platform.h"
 #include "vyrcore/utils/paths.h"
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -181,4 +184,16 @@ TEST(VyrHexDump, GroupsBytesByFourEightAndSixteen)
                   "00 11 22 33  44 55 66 77 - 88 99 AA BB  CC DD EE FF \n"
                   "10 21 END OF HEXDUMP ----------------------------------------------\n\n",
               out);
+}
+
+TEST(VyrPlatformReadAt, EndOfFileIsNoErrorWhateverErrnoHeld)
+{
+    TempDir dir;
+    FILE* f = fopen(dir.Write("short.bin", "abcd").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buffer[16];
+    errno = ENOENT;  // left over from an earlier call
+    EXPECT_EQ(VyrPlatformReadAt(f, 2, buffer, sizeof(buffer)), 2u);
+    EXPECT_EQ(VyrPlatformGetLastError(), 0);
+    fclose(f);
 }

@@ -292,8 +292,12 @@ size_t VyrPlatformReadAt(FILE* pFile, uint64_t Offset, void* pDest, size_t Lengt
         if (Got < 0 && errno == EINTR)
             continue;
         if (Got <= 0) {
+            // At end of file there is no error: errno is cleared too, so that the last error
+            // does not fall back to one left over from an earlier call.
             if (Got < 0)
                 static_LastError = errno;
+            else
+                errno = 0;
             break;
         }
         Done += size_t(Got);
