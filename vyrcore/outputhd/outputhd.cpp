@@ -118,6 +118,19 @@ void EndView(VyrView* pView)
     delete pView;
 }
 
+// Ends every view of a list. The list is taken away first: whatever a closing view sets off,
+// no view is closed twice.
+void EndAllViews(VyrView**& pViewList, int& viewCount)
+{
+    VyrView** pList = pViewList;
+    int count = viewCount;
+    pViewList = nullptr;
+    viewCount = 0;
+    for (int i = 0; i < count; i++)
+        EndView(pList[i]);
+    free(pList);
+}
+
 }  // namespace
 
 VyrObjectType* VyrOutputHandler::FindFallbackClass(const char* const* ppNames, VyrObjectType* pKind,
@@ -321,16 +334,7 @@ enumOK VyrOutputHandler::CloseAllViews()
     // Known in the logs by its old name.
     if (VyrTraceEnabled(0))
         VyrTrace("enumOK VyrOutputHandler::OnEndOfGame()", "this=%p.\n", static_cast<void*>(this));
-    // The list is taken away first: whatever a closing view sets off, no view is closed twice.
-    VyrView** pList = m_pViewList;
-    int count = m_ViewCount;
-    m_pViewList = nullptr;
-    m_ViewCount = 0;
-    for (int i = 0; i < count; i++) {
-        EndView(pList[i]);
-        pList[i] = nullptr;
-    }
-    free(pList);
+    EndAllViews(m_pViewList, m_ViewCount);
     DestroySoundManager();
     return OK;
 }
@@ -435,13 +439,7 @@ VyrDisplay* VyrOutputHandler::CreateDisplay(VyrView* pView, VyrObjectType* pDisp
                     if (m_pViewList[i]->GetDisplay())
                         m_pViewList[i]->GetDisplay()->RequestClose();
             } else {
-                VyrView** pList = m_pViewList;
-                int count = m_ViewCount;
-                m_pViewList = nullptr;
-                m_ViewCount = 0;
-                for (int i = 0; i < count; i++)
-                    EndView(pList[i]);
-                free(pList);
+                EndAllViews(m_pViewList, m_ViewCount);
             }
             VYR_TRACE(0, "Calling VyrDisplayDirectX constructor\n");
         }
